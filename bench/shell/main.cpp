@@ -5,7 +5,7 @@
 
 #include "SyntheticArchive.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "app/forms/Startup.h"
 #include "app/forms/TfrmMain.h"
 #include "archive/Installer.h"

@@ -6,7 +6,7 @@
 
 #include "SyntheticArchive.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Installer.h"
 #include "archive/Tdm.h"
 #include "fiscal/VerificaCodiciFiscali.h"

@@ -1,8 +1,8 @@
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "app/forms/HintSettings.h"
-#include "app/forms/QtInteraction.h"
+#include "interaction/forms/QtInteraction.h"
 #include "app/forms/Startup.h"
-#include "archive/forms/TDlgDPDbOnProgress.h" // completes QtInteraction's progress window type
+#include "interaction/forms/TDlgDPDbOnProgress.h" // completes QtInteraction's progress window type
 #include "reports/forms/ReportPreviewDialog.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "archive/Settings.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Cp1252.h"
 #include "archive/Tdm.h"
 

@@ -1,6 +1,6 @@
 #include "archive/Tdm.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Settings.h"
 #include "archive/TableRepair.h"
 

@@ -1,5 +1,5 @@
 // zolctl render: a catalogue template on the archive of a program folder, to a PDF file.
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "cli/CliCommand.h"
 #include "fiscal/VerificaCodiciFiscali.h"

@@ -1,6 +1,6 @@
 #include "filings/FilingLifecycle.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "filings/FilingYears.h"
 

@@ -1,9 +1,9 @@
 #include "fiscal/VerificaCodiciFiscali.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodiceFiscale.h"
-#include "fiscal/EventPump.h"
+#include "interaction/EventPump.h"
 
 #include <QDate>
 #include <QHash>

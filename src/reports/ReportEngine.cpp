@@ -1,6 +1,6 @@
 #include "reports/ReportEngine.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Dataset.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPainter.h"

@@ -1,9 +1,9 @@
 #include "transmission/TransmissionFile.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodeLengthRules.h"
-#include "fiscal/EventPump.h"
+#include "interaction/EventPump.h"
 #include "fiscal/VerificaCodiciFiscali.h"
 #include "transmission/RowReaders.h"
 #include "transmission/TransmissionWriter.h"

@@ -1,6 +1,6 @@
 #include "transmission/TransmissionSources.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "transmission/RowReaders.h"
 

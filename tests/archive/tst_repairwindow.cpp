@@ -1,9 +1,9 @@
 #include "TestFolder.h"
 
-#include "app/forms/QtInteraction.h"
+#include "interaction/forms/QtInteraction.h"
 #include "archive/Connection.h"
 #include "archive/Tdm.h"
-#include "archive/forms/TDlgDPDbOnProgress.h"
+#include "interaction/forms/TDlgDPDbOnProgress.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 file(GLOB_RECURSE sources ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
 set(offenders "")
 foreach(f ${sources})
-    if(f MATCHES "/app/forms/QtInteraction\\.(cpp|h)$")
+    if(f MATCHES "/interaction/forms/QtInteraction\\.(cpp|h)$")
         continue()
     endif()
     file(STRINGS ${f} hits REGEX "QMessageBox::|QInputDialog::|QFileDialog::get")

@@ -1,6 +1,6 @@
 #include "app/forms/TfrmMain.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "app/forms/DenunceListModel.h"
 #include "app/forms/TdlgAboutBox.h"
 #include "app/forms/TdlgMemo.h"

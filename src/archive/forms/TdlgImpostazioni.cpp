@@ -1,6 +1,6 @@
 #include "archive/forms/TdlgImpostazioni.h"
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 #include "archive/Cp1252.h"
 #include "archive/Query.h"
 #include "archive/Tdm.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Interaction.h"
-#include "archive/forms/TDlgDPDbOnProgress.h"
+#include "interaction/Interaction.h"
+#include "interaction/forms/TDlgDPDbOnProgress.h"
 
 #include <QPointer>
 

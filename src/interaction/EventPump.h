@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "app/Interaction.h"
+#include "interaction/Interaction.h"
 
 namespace zol {
 namespace {

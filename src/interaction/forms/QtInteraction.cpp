@@ -1,6 +1,6 @@
-#include "app/forms/QtInteraction.h"
+#include "interaction/forms/QtInteraction.h"
 
-#include "archive/forms/TDlgDPDbOnProgress.h"
+#include "interaction/forms/TDlgDPDbOnProgress.h"
 
 #include <QApplication>
 #include <QDesktopServices>

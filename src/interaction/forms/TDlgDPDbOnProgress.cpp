@@ -1,4 +1,4 @@
-#include "archive/forms/TDlgDPDbOnProgress.h"
+#include "interaction/forms/TDlgDPDbOnProgress.h"
 
 #include <QGuiApplication>
 #include <QLabel>
