@@ -21,6 +21,10 @@ public:
     int message(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton) override;
     bool inputBox(const QString& title, const QString& prompt, QString& value) override;
     int choose(const QString& title, const QString& prompt, const QStringList& items) override;
+    // zolctl takes its files on the command line and never asks for one.
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
     void setBusy(bool) override {}
     void beginProgress(const QString&, const QString&) override {}
     void setProgress(const QString&, int) override {}

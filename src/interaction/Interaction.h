@@ -49,6 +49,12 @@ public:
     // Picks one of items; returns its index, or -1 when nothing was chosen.
     virtual int choose(const QString& title, const QString& prompt, const QStringList& items) = 0;
 
+    // File questions. filter is in Qt's form ("Archivi ZIP (*.zip)"); start is the proposed folder or
+    // file. Each returns the chosen path, or an empty string when the user cancelled.
+    virtual QString openFileName(const QString& title, const QString& start, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& start, const QString& filter) = 0;
+    virtual QString folderName(const QString& title, const QString& start) = 0;
+
     // The hourglass cursor; calls nest.
     virtual void setBusy(bool busy) = 0;
 
@@ -83,6 +89,9 @@ public:
     int message(const QString&, const QString&, Icon, int, int defaultButton) override { return defaultButton; }
     bool inputBox(const QString&, const QString&, QString&) override { return false; }
     int choose(const QString&, const QString&, const QStringList&) override { return -1; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
     void setBusy(bool) override {}
     void beginProgress(const QString&, const QString&) override {}
     void setProgress(const QString&, int) override {}

@@ -140,6 +140,27 @@ void TestReportPreview::savesPdf()
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY(ui.messages.first().text.startsWith(QStringLiteral("Impossibile scrivere il file ")));
     QCOMPARE(ui.messages.first().icon, Interaction::Icon::Error);
+
+    // "Salva PDF" asks for the file through the seam, adds the suffix, and asks before replacing a file.
+    ui.messages.clear();
+    const QString asked = m_dir.filePath(QStringLiteral("chiesto"));
+    ui.answerFile(asked);
+    auto* button = dialog.findChild<QPushButton*>(QStringLiteral("btnSalvaPdf"));
+    QVERIFY(button);
+    button->click();
+    QVERIFY(QFile::exists(asked + QStringLiteral(".pdf")));
+    QCOMPARE(ui.fileQuestions.size(), 1);
+    QVERIFY(ui.fileQuestions.first().startsWith(QStringLiteral("Salva PDF|")));
+    QFile::resize(asked + QStringLiteral(".pdf"), 0);
+    ui.answerFile(asked + QStringLiteral(".pdf"));
+    ui.answer(Interaction::No);
+    button->click();
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY(ui.messages.first().text.contains(QStringLiteral("esiste già")));
+    QCOMPARE(QFileInfo(asked + QStringLiteral(".pdf")).size(), 0);
+    ui.answerFile(QString()); // cancelled: nothing written, nothing asked
+    button->click();
+    QCOMPARE(ui.messages.size(), 1);
 }
 
 void TestReportPreview::printsToPdfPrinter()

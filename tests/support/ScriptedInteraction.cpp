@@ -54,6 +54,31 @@ int ScriptedInteraction::choose(const QString& title, const QString& prompt, con
     return m_choices.dequeue();
 }
 
+QString ScriptedInteraction::fileAnswer(const QString& title, const QString& start, const QString& filter)
+{
+    fileQuestions << title + QLatin1Char('|') + start + QLatin1Char('|') + filter;
+    if (m_files.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unanswered file question: %1").arg(title)), __FILE__, __LINE__);
+        return {};
+    }
+    return m_files.dequeue();
+}
+
+QString ScriptedInteraction::openFileName(const QString& title, const QString& start, const QString& filter)
+{
+    return fileAnswer(title, start, filter);
+}
+
+QString ScriptedInteraction::saveFileName(const QString& title, const QString& start, const QString& filter)
+{
+    return fileAnswer(title, start, filter);
+}
+
+QString ScriptedInteraction::folderName(const QString& title, const QString& start)
+{
+    return fileAnswer(title, start, QString());
+}
+
 void ScriptedInteraction::beginProgress(const QString& caption, const QString& label)
 {
     m_progressOpen = true;

@@ -35,10 +35,15 @@ public:
     void answerInput(const QString& text) { m_inputs.enqueue(text); }
     void cancelInput() { m_inputs.enqueue(std::nullopt); }
     void answerChoice(int index) { m_choices.enqueue(index); }
+    // The path the next file or folder question returns; an empty one cancels it.
+    void answerFile(const QString& path) { m_files.enqueue(path); }
 
     int message(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton) override;
     bool inputBox(const QString& title, const QString& prompt, QString& value) override;
     int choose(const QString& title, const QString& prompt, const QStringList& items) override;
+    QString openFileName(const QString& title, const QString& start, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& start, const QString& filter) override;
+    QString folderName(const QString& title, const QString& start) override;
     void setBusy(bool busy) override { m_busyDepth += busy ? 1 : -1; }
     void beginProgress(const QString& caption, const QString& label) override;
     void setProgress(const QString& label, int percent) override;
@@ -60,19 +65,26 @@ public:
     QList<ReportRequest> reports;
     QList<int> reportRowCounts; // rows of the master data set when each report was asked for
     QStringList prompts;
+    // The file questions asked: "title|start|filter".
+    QStringList fileQuestions;
     bool progressOpen() const { return m_progressOpen; }
     int busyDepth() const { return m_busyDepth; }
     int eventPumps() const { return m_eventPumps; }
-    int pendingAnswers() const { return int(m_buttons.size() + m_inputs.size() + m_choices.size()); }
+    int pendingAnswers() const
+    {
+        return int(m_buttons.size() + m_inputs.size() + m_choices.size() + m_files.size());
+    }
 
     // Whether a non-question message box returns Ok without an answer queued (the default).
     bool autoAcknowledge = true;
     bool openUrlResult = true;
 
 private:
+    QString fileAnswer(const QString& title, const QString& start, const QString& filter);
     QQueue<int> m_buttons;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<int> m_choices;
+    QQueue<QString> m_files;
     int m_busyDepth = 0;
     int m_eventPumps = 0;
     bool m_progressOpen = false;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -97,6 +98,23 @@ int QtInteraction::choose(const QString& title, const QString& prompt, const QSt
     bool ok = false;
     const QString v = QInputDialog::getItem(parentWidget(), title, prompt, items, 0, false, &ok);
     return ok ? int(items.indexOf(v)) : -1;
+}
+
+QString QtInteraction::openFileName(const QString& title, const QString& start, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parentWidget(), title, start, filter);
+}
+
+QString QtInteraction::saveFileName(const QString& title, const QString& start, const QString& filter)
+{
+    // The callers ask their own question about an existing file, in the office's words.
+    return QFileDialog::getSaveFileName(parentWidget(), title, start, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString QtInteraction::folderName(const QString& title, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(parentWidget(), title, start);
 }
 
 void QtInteraction::setBusy(bool busy)

@@ -21,6 +21,9 @@ public:
     int message(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton) override;
     bool inputBox(const QString& title, const QString& prompt, QString& value) override;
     int choose(const QString& title, const QString& prompt, const QStringList& items) override;
+    QString openFileName(const QString& title, const QString& start, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& start, const QString& filter) override;
+    QString folderName(const QString& title, const QString& start) override;
     void setBusy(bool busy) override;
     void beginProgress(const QString& caption, const QString& label) override;
     void setProgress(const QString& label, int percent) override;

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -336,14 +336,18 @@ void ReportPreviewDialog::askPrint()
 
 void ReportPreviewDialog::askSavePdf()
 {
-    QFileDialog dialog(this, QStringLiteral("Salva PDF"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("Documenti PDF (*.pdf)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    dialog.selectFile(m_report.title + QStringLiteral(".pdf"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        savePdf(dialog.selectedFiles().first());
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                              .filePath(m_report.title + QStringLiteral(".pdf"));
+    QString path = ui().saveFileName(QStringLiteral("Salva PDF"), start, QStringLiteral("Documenti PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    if (QFileInfo::exists(path)
+        && !ui().question(QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(path)),
+                          QStringLiteral("Salva PDF")))
+        return;
+    savePdf(path);
 }
 
 bool showReportPreview(const ReportRequest& request)
