@@ -380,7 +380,7 @@ void TestTransmissionFile::failureHalfWayKeepsPreviousFile()
     const TransmissionResult bad = CreaFileTrasmissione(a.dm(), failing);
 
     QVERIFY(!bad.written);
-    QCOMPARE(ui.texts(), QStringList{TransmissionText::kWriteError});
+    QCOMPARE(ui.texts(), QStringList{TransmissionText::kWriteError + "\nScrittura del file non riuscita: disco pieno"});
     QCOMPARE(a.readFile(path), before);
     QCOMPARE(filesIn(a.transmissionFolder()), QStringList{"ZOL_2007_1.txt"});
     QCOMPARE(a.scalar("SELECT STATO FROM DENUNCE").toString(), QStringLiteral("A"));
