@@ -174,6 +174,11 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
         return QString();
     };
 
+    // A statement that cannot even be prepared (a column missing) belongs to no request.
+    const QString prepared = readError();
+    if (!prepared.isEmpty())
+        return failed(prepared, false);
+
     ProgressWindow progress(requests);
     EventPump pump;
     qlonglong done = 0;

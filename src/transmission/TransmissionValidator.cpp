@@ -47,10 +47,34 @@ const char* at(const char* r, int pos)
 
 bool isBlank(const char* r, int from, int to)
 {
-    for (const char* p = at(r, from); p <= at(r, to); ++p)
-        if (*p != ' ')
-            return false;
-    return true;
+    static const QByteArray blanks(kLength, ' ');
+    return std::memcmp(at(r, from), blanks.constData(), size_t(to - from + 1)) == 0;
+}
+
+// The index of the first byte from i on that has no place in a record, or size. Eight bytes at a
+// time: a word without control bytes, DEL or bytes above 0x7F (plain text) is passed at once.
+qsizetype nextBadByte(const char* r, qsizetype i, qsizetype size)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighs = 0x8080808080808080ULL;
+    while (i + 8 <= size) {
+        quint64 w;
+        std::memcpy(&w, r + i, 8);
+        const quint64 below20 = (w - kOnes * 0x20) & ~w & kHighs;
+        const quint64 x = w ^ (kOnes * 0x7F);
+        const quint64 del = (x - kOnes) & ~x & kHighs;
+        if ((below20 | del | (w & kHighs)) == 0) {
+            i += 8;
+            continue;
+        }
+        for (const qsizetype end = i + 8; i < end; ++i)
+            if (kindOf(r[i]) != Fine)
+                return i;
+    }
+    for (; i < size; ++i)
+        if (kindOf(r[i]) != Fine)
+            return i;
+    return size;
 }
 
 bool hasContent(const char* r, int from, int to)
@@ -227,9 +251,7 @@ void TransmissionValidator::endLine(const char* body, qsizetype kept, qlonglong 
 // Control bytes and undefined bytes, one problem for each run of them.
 void TransmissionValidator::checkBytes(const char* r, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        if (kindOf(r[i]) == Fine)
-            continue;
+    for (qsizetype i = nextBadByte(r, 0, size); i < size; i = nextBadByte(r, i + 1, size)) {
         qsizetype j = i;
         while (j + 1 < size && kindOf(r[j + 1]) != Fine)
             ++j;
