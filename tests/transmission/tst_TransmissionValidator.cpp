@@ -260,6 +260,8 @@ void TestTransmissionValidator::command_data()
     QStringList r = validRecords();
     r[5] = replaced(r[5], 368, " ");
     r[3] += QLatin1Char(' ');
+    QTest::newRow("undefined byte") << withBytes(fileOf(validRecords()), 3, 150, "\x9D") << 1
+                                    << "riga 3, posizioni 150-150: byte 0x9D, che Windows-1252 non definisce\n";
     QTest::newRow("two problems") << fileOf(r) << 1
                                   << "riga 4, posizioni 1-369: il record è lungo 369 caratteri invece di 368\n"
                                      "riga 6, posizioni 368-368: deve contenere \"A\" invece di \" \"\n";
