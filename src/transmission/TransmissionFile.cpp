@@ -143,7 +143,8 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
     // record that cannot be written, happened. A failure of the device is the device's alone.
     const ChildKey* current = nullptr;
     const auto failed = [&](QString why, bool ofRequest) {
-        why[0] = why.at(0).toLower();
+        if (!why.isEmpty())
+            why[0] = why.at(0).toLower();
         *failure = problemText(ofRequest ? current : nullptr, why);
         return Outcome::Failed;
     };
