@@ -328,14 +328,14 @@ void TransmissionValidator::checkRecord(const char* r, qsizetype size)
     case '5': {
         const int t = type - '0';
         static const char* const kinds[] = {"", "", "beneficiario", "unità catastale", "professionista", "impresa"};
-        const QString kind = QString::fromUtf8(kinds[t]);
+        const auto kind = [t] { return QString::fromUtf8(kinds[t]); };
         if (!m_inRequest) {
-            add(1, 1, QStringLiteral("record di tipo %1 (%2) prima della sua richiesta").arg(t).arg(kind));
+            add(1, 1, QStringLiteral("record di tipo %1 (%2) prima della sua richiesta").arg(t).arg(kind()));
         } else if (t < m_lastChildType) {
             add(1, 1,
                 QStringLiteral("record di tipo %1 (%2) dopo un record di tipo %3: l'ordine è 2, 3, 4, 5")
                     .arg(t)
-                    .arg(kind)
+                    .arg(kind())
                     .arg(m_lastChildType));
         }
         m_lastChildType = qMax(m_lastChildType, t);

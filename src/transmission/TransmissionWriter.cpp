@@ -37,7 +37,8 @@ bool TransmissionWriter::writeRecord(const QString& record)
     m_buffer.resize(start + Transmission::kRecordLength + 2);
     char* out = m_buffer.data() + start;
     for (const QChar c : record) {
-        const int b = Cp1252::byteOf(c);
+        // Plain ASCII, the bulk of every record, is its own byte.
+        const int b = c.unicode() < 0x80 ? int(c.unicode()) : Cp1252::byteOf(c);
         if (b < 0) {
             m_buffer.truncate(start);
             return fail(Failure::Record,
