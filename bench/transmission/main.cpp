@@ -1,15 +1,16 @@
 // Measures the transmission file of a large filing: CreaFileTrasmissione against the floor
 // (the same bytes from one SQL statement formatted straight into a buffered file), the peak
-// memory of the generation, and the codice fiscale consistency check over 100,000 persons.
+// memory of the generation, the validator over the file written, and the codice fiscale
+// consistency check over 100,000 persons.
 //
 //     bench_transmission [--requests N] [--persons M]
 
 #include "SyntheticArchive.h"
 
-#include "interaction/Interaction.h"
 #include "archive/Installer.h"
 #include "archive/Tdm.h"
 #include "fiscal/VerificaCodiciFiscali.h"
+#include "interaction/Interaction.h"
 #include "transmission/TransmissionFile.h"
 #include "transmission/TransmissionValidator.h"
 
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 using namespace zol;
 
@@ -54,6 +56,15 @@ qlonglong statusKb(const char* key)
         if (line.startsWith(key))
             return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+// CPU time of this process in ms: on a machine shared with other work, wall-clock times of the
+// same run vary by half; the CPU time the generation costs varies far less.
+qint64 cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 void resetPeak()
@@ -282,8 +293,8 @@ int main(int argc, char* argv[])
     dm.ttRICHIESTE.first();
 
     // Each measure is repeated and the best run kept: the machine is shared.
-    constexpr int kRuns = 3;
-    qint64 checkMs = -1, generateMs = -1, floorMs = -1;
+    constexpr int kRuns = 5;
+    qint64 checkMs = -1, generateMs = -1, generateCpuMs = -1, floorMs = -1;
     const auto best = [](qint64& slot, qint64 ms) { slot = slot < 0 ? ms : qMin(slot, ms); };
 
     // Peak memory of the first generation (the first run of the codice fiscale check included),
@@ -297,9 +308,11 @@ int main(int argc, char* argv[])
             warmBefore = statusKb("VmRSS:");
             resetPeak();
         }
+        const qint64 cpu = cpuMs();
         timer.restart();
         result = CreaFileTrasmissione(dm);
         best(generateMs, timer.elapsed());
+        best(generateCpuMs, cpuMs() - cpu);
         if (run == 0)
             peak = statusKb("VmHWM:");
         if (run == 1)
@@ -342,13 +355,21 @@ int main(int argc, char* argv[])
     const QByteArray bytes = readAll(generated);
     const bool same = floorOk && bytes == readAll(floorPath);
 
+    // The validator over the file on its own: the generation runs it on every file it writes.
     TransmissionValidator validator;
-    validator.validateFile(generated);
+    qint64 validateMs = -1, validateCpuMs = -1;
+    for (int run = 0; run < kRuns; ++run) {
+        const qint64 cpu = cpuMs();
+        timer.restart();
+        validator.validateFile(generated);
+        best(validateMs, timer.elapsed());
+        best(validateCpuMs, cpuMs() - cpu);
+    }
 
-    std::printf("CreaFileTrasmissione: %lld lines (%lld bytes) in %lld ms (best of %d); within it about %lld ms "
-                "the codice fiscale check of %d persons and %lld ms saving the filing row\n",
-                qlonglong(bytes.size() / 370), qlonglong(bytes.size()), qlonglong(generateMs), kRuns,
-                qlonglong(checkMs), archive.persons, qlonglong(postMs));
+    std::printf("CreaFileTrasmissione: %lld lines (%lld bytes) in %lld ms, %lld ms of CPU (best of %d); within it "
+                "about %lld ms the codice fiscale check of %d persons and %lld ms saving the filing row\n",
+                qlonglong(bytes.size() / 370), qlonglong(bytes.size()), qlonglong(generateMs), qlonglong(generateCpuMs),
+                kRuns, qlonglong(checkMs), archive.persons, qlonglong(postMs));
     std::printf("floor (one SQL statement into a buffered file): %lld lines in %lld ms (best of %d); same bytes: %s\n",
                 floorLines, qlonglong(floorMs), kRuns, same ? "yes" : "NO");
     const double floor = double(qMax<qint64>(1, floorMs));
@@ -357,7 +378,8 @@ int main(int argc, char* argv[])
     std::printf("memory: resident %lld kB before the first generation, peak %lld kB during it (+%lld kB, the "
                 "codice fiscale check's rows included); +%lld kB during a later generation\n",
                 rssBefore, peak, peak - rssBefore, warmPeak - warmBefore);
-    std::printf("validator: %s\n",
+    std::printf("validator: %lld ms, %lld ms of CPU (best of %d): %s\n", qlonglong(validateMs),
+                qlonglong(validateCpuMs), kRuns,
                 validator.isValid() ? qPrintable(validator.summary()) : qPrintable(validator.problemLines().value(0)));
 
     // The consistency check over the whole registry, grown to the number of persons asked.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -42,6 +43,29 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
         ::close(fd);
     }
     return true;
+#endif
+}
+
+bool syncToDisk(QFileDevice& file, QString* error)
+{
+    if (!file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+#ifdef Q_OS_WIN
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    if (h != INVALID_HANDLE_VALUE && FlushFileBuffers(h))
+        return true;
+    if (error)
+        *error = QStringLiteral("errore di sistema %1").arg(GetLastError());
+    return false;
+#else
+    if (::fsync(file.handle()) == 0)
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 #endif
 }
 

@@ -1,9 +1,10 @@
 #include "fiscal/VerificaCodiciFiscali.h"
 
-#include "interaction/Interaction.h"
+#include "archive/Cp1252.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodiceFiscale.h"
 #include "interaction/EventPump.h"
+#include "interaction/Interaction.h"
 
 #include <QDate>
 #include <QHash>
@@ -15,6 +16,24 @@ namespace {
 const QString kPersonsQuery = QStringLiteral("select R.*,C.CODICE from RICHIEDENTI R\n"
                                              "join COMUNI C on (R.ID_COMUNE = C.ID)\n"
                                              "where (R.TIPO_RICHIEDENTE = 'P')");
+
+// A stored value as the list's column can hold it: a person whose surname is wider than the
+// column, or holds a character outside Windows-1252, is still listed. A character the list cannot
+// hold shows as "?", and a value cut to the column ends with "…" so that it is not taken for the
+// whole.
+QVariant fitted(const MemTable& list, const QString& column, const QVariant& stored)
+{
+    if (stored.isNull())
+        return stored;
+    const int i = list.fieldIndex(column);
+    const int width = i < 0 ? 0 : list.fields().at(i).width;
+    QString text = stored.toString();
+    if (!Cp1252::canEncode(text))
+        text = Cp1252::decode(Cp1252::encode(text)); // "?" in place of what has no byte
+    if (width > 0 && text.size() > width)
+        text = text.left(width - 1) + QChar(0x2026);
+    return text;
+}
 
 } // namespace
 
@@ -53,11 +72,12 @@ bool VerificaCodiciFiscali(Tdm& dm, QString* error)
             !born.isValid() || CalcolaCodiceFiscale(text(cognome), text(nome), text(sesso), DataPerCodiceFiscale(born),
                                                     text(codice)) != text(cf);
         if (mismatch) {
+            const auto put = [&](const QString& column, int field) {
+                return list.setValue(column, fitted(list, column, q.value(field)));
+            };
             const bool added =
-                list.append() && list.setValue(QStringLiteral("cognome"), q.value(cognome)) &&
-                list.setValue(QStringLiteral("nome"), q.value(nome)) &&
-                list.setValue(QStringLiteral("cf"), q.value(cf)) &&
-                list.setValue(QStringLiteral("sesso"), q.value(sesso)) &&
+                list.append() && put(QStringLiteral("cognome"), cognome) && put(QStringLiteral("nome"), nome) &&
+                put(QStringLiteral("cf"), cf) && put(QStringLiteral("sesso"), sesso) &&
                 list.setValue(QStringLiteral("dnascita"), born.isValid() ? QVariant(born) : QVariant()) && list.post();
             if (!added) {
                 if (error)

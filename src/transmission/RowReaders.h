@@ -53,14 +53,23 @@ inline QString textOf(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
-// Views give dates as QDate, statements as the stored ISO text.
-inline QDate dateOf(const QVariant& v)
+// Views give dates as QDate (null when the stored value is not a date), statements as the
+// stored text: "YYYY-MM-DD", possibly followed by a time of day. Anything else that is stored
+// is kept as unreadable.
+inline StoredDate dateOf(const QVariant& v)
 {
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+    const QString text = v.toString();
+    if (text.size() == 10 ||
+        (text.size() > 10 && (text.at(10) == QLatin1Char(' ') || text.at(10) == QLatin1Char('T')))) {
+        const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+        if (d.isValid())
+            return d;
+    }
+    return StoredDate::unreadableValue(text);
 }
 
 template <typename Row> SoggettoData soggettoFrom(const Row& r)

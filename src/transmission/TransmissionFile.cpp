@@ -1,15 +1,18 @@
 #include "transmission/TransmissionFile.h"
 
-#include "interaction/Interaction.h"
+#include "archive/Platform.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodeLengthRules.h"
-#include "interaction/EventPump.h"
 #include "fiscal/VerificaCodiciFiscali.h"
+#include "interaction/EventPump.h"
+#include "interaction/Interaction.h"
 #include "transmission/RowReaders.h"
+#include "transmission/TransmissionChecks.h"
+#include "transmission/TransmissionValidator.h"
 #include "transmission/TransmissionWriter.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <optional>
@@ -117,10 +120,12 @@ private:
 };
 
 // Writes header, the records of every request of the filing and the trailer. Stops at the first
-// record that cannot be built or is incomplete, with the messages to show in *messages.
-Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, int anno, qlonglong requests, TransmissionWriter& w,
-                     QList<Message>* messages)
+// record that cannot be built, is incomplete or holds a value the file cannot carry, with the
+// messages to show in *messages; on a failure of the archive or of the device, *failure says why.
+Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, qlonglong requests,
+                     TransmissionWriter& w, QList<Message>* messages, QString* failure)
 {
+    using namespace TransmissionChecks;
     const auto plain = [&](const QString& text) {
         if (!text.isEmpty())
             messages->append({text, Interaction::Icon::None});
@@ -129,9 +134,32 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, int anno, qlonglong re
         messages->append({incompletezzaMessage(key.numeroProtocollo, QLatin1String(kind)), Interaction::Icon::Warning});
         return Outcome::Stopped;
     };
-
-    if (!w.writeRecord(RecordTesta(QStringLiteral("0"), dm.EnteSettings, anno)))
+    TransmissionProblems problems(TransmissionProblems::StopAtFirst);
+    const auto refused = [&] {
+        messages->append({problems.list().constFirst().text, Interaction::Icon::Warning});
+        return Outcome::Stopped;
+    };
+    // The request whose records are being written, to say where a failure of the archive, or a
+    // record that cannot be written, happened. A failure of the device is the device's alone.
+    const ChildKey* current = nullptr;
+    const auto failed = [&](QString why, bool ofRequest) {
+        if (!why.isEmpty())
+            why[0] = why.at(0).toLower();
+        *failure = problemText(ofRequest ? current : nullptr, why);
         return Outcome::Failed;
+    };
+    const auto writeFailed = [&] {
+        if (w.failure() == TransmissionWriter::Failure::Record)
+            return failed(w.errorString(), true);
+        return failed(QStringLiteral("scrittura del file non riuscita: %1").arg(w.errorString()), false);
+    };
+
+    checkTesta(dm.EnteSettings, anno, problems);
+    if (!problems.isEmpty())
+        return refused();
+    const QString header = RecordTesta(QStringLiteral("0"), dm.EnteSettings, int(anno.toLongLong()));
+    if (!w.writeRecord(header))
+        return writeFailed();
 
     Connection& db = dm.db();
     Cursor req(db, kRequestsSql.arg(kPartyColumns), idDenuncia);
@@ -140,12 +168,17 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, int anno, qlonglong re
     Cursor prof(db, kProfessionalsSql.arg(kProfessionalColumns), idDenuncia);
     Cursor firms(db, kCompaniesSql.arg(kCompanyColumns), idDenuncia);
     const QList<const Cursor*> all{&req, &ben, &units, &prof, &firms};
-    const auto failedRead = [&] {
+    const auto readError = [&] {
         for (const Cursor* c : all)
             if (!c->error().isEmpty())
-                return true;
-        return false;
+                return QStringLiteral("errore nella lettura dell'archivio: %1").arg(c->error());
+        return QString();
     };
+
+    // A statement that cannot even be prepared (a column missing) belongs to no request.
+    const QString prepared = readError();
+    if (!prepared.isEmpty())
+        return failed(prepared, false);
 
     ProgressWindow progress(requests);
     EventPump pump;
@@ -157,71 +190,103 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, int anno, qlonglong re
         // What the children repeat: the applicant's code as the request's lookup column shows it.
         const ChildKey key{textOf(req.value(QStringLiteral("PERS_CF"))).left(16),
                            textOf(req.value(QStringLiteral("NUMERO_PROTOCOLLO")))};
+        current = &key;
 
         problem.clear();
-        const QString request = RecordRichiesta(richiestaFrom(req.row()), applicant ? &*applicant : nullptr, &problem);
+        const RichiestaData data = richiestaFrom(req.row());
+        const QString request = RecordRichiesta(data, applicant ? &*applicant : nullptr, &problem);
         if (request.isEmpty()) {
             plain(problem);
             return Outcome::Stopped;
         }
+        checkRichiesta(data, *applicant, problems);
+        if (!problems.isEmpty())
+            return refused();
         if (!w.writeRecord(request))
-            return Outcome::Failed;
+            return writeFailed();
 
         for (; ben.hasRowOf(idRichiesta); ben.advance()) {
             const std::optional<SoggettoData> party = partyOf(ben);
+            const QString qualifica = textOf(ben.value(QStringLiteral("QUALIFICA")));
             problem.clear();
-            const QString r = RecordBeneficiario(key, party ? &*party : nullptr,
-                                                 textOf(ben.value(QStringLiteral("QUALIFICA"))), &problem);
+            const QString r = RecordBeneficiario(key, party ? &*party : nullptr, qualifica, &problem);
             plain(problem);
             if (!ValidaRecordBeneficiario(r))
                 return incomplete(key, "B");
+            checkBeneficiario(key, *party, qualifica, problems);
+            if (!problems.isEmpty())
+                return refused();
             if (!w.writeRecord(r))
-                return Outcome::Failed;
+                return writeFailed();
             pump();
         }
         for (; units.hasRowOf(idRichiesta); units.advance()) {
-            const QString r = RecordCatasto(key, catastoFrom(units.row()));
+            const CatastoData unit = catastoFrom(units.row());
+            const QString r = RecordCatasto(key, unit);
             if (!ValidaRecordCatasto(r))
                 return incomplete(key, "C");
+            checkCatasto(key, unit, problems);
+            if (!problems.isEmpty())
+                return refused();
             if (!w.writeRecord(r))
-                return Outcome::Failed;
+                return writeFailed();
             pump();
         }
         for (; prof.hasRowOf(idRichiesta); prof.advance()) {
             std::optional<ProfessionistaData> p;
             if (!prof.value(QStringLiteral("PROF_ID")).isNull())
                 p = professionistaFrom(prof.row());
-            const QString r =
-                RecordProfessionista(key, p ? &*p : nullptr, textOf(prof.value(QStringLiteral("QUALIFICA"))));
+            const QString qualifica = textOf(prof.value(QStringLiteral("QUALIFICA")));
+            const QString r = RecordProfessionista(key, p ? &*p : nullptr, qualifica);
             if (!ValidaRecordProfessionista(r))
                 return incomplete(key, "P");
+            checkProfessionista(key, *p, qualifica, problems);
+            if (!problems.isEmpty())
+                return refused();
             if (!w.writeRecord(r))
-                return Outcome::Failed;
+                return writeFailed();
             pump();
         }
         for (; firms.hasRowOf(idRichiesta); firms.advance()) {
             std::optional<ImpresaData> firm;
             if (!firms.value(QStringLiteral("FIRM_ID")).isNull())
                 firm = impresaFrom(firms.row());
+            const QString codice = textOf(firms.value(QStringLiteral("CODICE")));
             const QString r =
-                RecordImpresa(key, firm ? &*firm : nullptr, !firms.value(QStringLiteral("COMUNE_ID")).isNull(),
-                              textOf(firms.value(QStringLiteral("CODICE"))));
+                RecordImpresa(key, firm ? &*firm : nullptr, !firms.value(QStringLiteral("COMUNE_ID")).isNull(), codice);
             if (!ValidaRecordImpresa(r))
                 return incomplete(key, "I");
+            checkImpresa(key, *firm, codice, problems);
+            if (!problems.isEmpty())
+                return refused();
             if (!w.writeRecord(r))
-                return Outcome::Failed;
+                return writeFailed();
             pump();
         }
-        if (failedRead())
-            return Outcome::Failed;
+        const QString why = readError();
+        if (!why.isEmpty())
+            return failed(why, true);
         pump();
         progress.setDone(++done);
     }
-    if (failedRead())
-        return Outcome::Failed;
-    if (!w.writeRecord(RecordTesta(QStringLiteral("9"), dm.EnteSettings, anno)))
-        return Outcome::Failed;
-    return w.flush() ? Outcome::Complete : Outcome::Failed;
+    current = nullptr;
+    const QString why = readError();
+    if (!why.isEmpty())
+        return failed(why, false);
+    if (!w.writeRecord(RecordTesta(QStringLiteral("9"), dm.EnteSettings, int(anno.toLongLong()))) || !w.flush())
+        return writeFailed();
+    return Outcome::Complete;
+}
+
+// The lines of the validator's findings that a message shows: the first few, and how many more.
+QString validatorFinding(const TransmissionValidator& v)
+{
+    constexpr int kShown = 10;
+    const QStringList lines = v.problemLines();
+    QString text = kNotValid + QLatin1Char('\n') + lines.mid(0, kShown).join(QLatin1Char('\n'));
+    if (lines.size() > kShown)
+        text += QLatin1Char('\n') + QStringLiteral("... e altri %1 problemi.").arg(lines.size() - kShown);
+    return text;
 }
 
 } // namespace
@@ -257,10 +322,10 @@ void EliminaLegamiOrfani(Tdm& dm)
         {"delete from MDIMPR where (ID_IMPRESA IS NULL)", &dm.ttMDIMPR},
         {"delete from MDPROF where (ID_PROFESSIONISTA IS NULL)", &dm.ttMDPROF},
     };
+    Connection& db = dm.db();
     for (const Orphans& o : statements) {
-        dm.Q1.setSql(QString::fromLatin1(o.sql));
         // A failure is left alone: the statement runs again before the next file.
-        if (dm.Q1.execSql() && dm.Q1.rowsAffected() > 0 && o.view->isActive())
+        if (db.exec(QString::fromLatin1(o.sql)) && db.changes() > 0 && o.view->isActive())
             o.view->refresh();
     }
 }
@@ -326,45 +391,69 @@ TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& opti
         return result;
     }
 
-    const int anno = int(filing.integer(QStringLiteral("ANNO")));
+    const QVariant anno = filing.value(QStringLiteral("ANNO"));
     const QString folder = dm.ProgramFolder() + QStringLiteral("Trasmissioni");
-    const QString path =
-        folder + QStringLiteral("/ZOL_%1_%2.txt").arg(anno).arg(filing.integer(QStringLiteral("PROGRESSIVO")));
+    const QString name =
+        QStringLiteral("ZOL_%1_%2.txt").arg(anno.toLongLong()).arg(filing.integer(QStringLiteral("PROGRESSIVO")));
+    const QString path = folder + QLatin1Char('/') + name;
     result.path = QDir::toNativeSeparators(path);
     if (!QDir().mkpath(folder)) {
         ui().error(QStringLiteral("Impossibile creare la cartella %1.").arg(QDir::toNativeSeparators(folder)));
         return result;
     }
 
-    // Written beside the final name and renamed over it only when complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written beside the final name, read back by the validator, and renamed over the final name
+    // only when complete and valid: a stop or a failure leaves an earlier file as it was.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
         ui().error(QStringLiteral("Impossibile creare il file %1:\n%2").arg(result.path, file.errorString()));
         return result;
     }
 
     if (!ControlliPreliminari(dm)) {
-        file.cancelWriting();
+        file.close();
         ui().information(kCancelled);
         return result;
     }
 
     QList<Message> messages;
+    QString failure;
     Outcome outcome;
     {
         BusyCursor busy;
         std::unique_ptr<QIODevice> filter = options.outputFilter ? options.outputFilter(&file) : nullptr;
         TransmissionWriter writer(filter ? filter.get() : static_cast<QIODevice*>(&file));
-        outcome = writeRecords(dm, idDenuncia, anno, requests, writer, &messages);
-        if (outcome == Outcome::Complete && !file.commit())
+        outcome = writeRecords(dm, idDenuncia, anno, requests, writer, &messages, &failure);
+        filter.reset();
+        if (outcome == Outcome::Complete && !platform::syncToDisk(file, &failure)) {
+            failure = QStringLiteral("Scrittura del file non riuscita: %1").arg(failure);
             outcome = Outcome::Failed;
-        if (outcome != Outcome::Complete)
-            file.cancelWriting();
+        }
+        if (outcome == Outcome::Complete) {
+            TransmissionValidator validator;
+            if (!file.seek(0) || !validator.validate(&file)) {
+                failure = QStringLiteral("Rilettura del file non riuscita: %1")
+                              .arg(validator.errorString().isEmpty() ? file.errorString() : validator.errorString());
+                outcome = Outcome::Failed;
+            } else if (!validator.isValid()) {
+                messages.append({validatorFinding(validator), Interaction::Icon::Warning});
+                outcome = Outcome::Stopped;
+            }
+        }
+        file.close();
+        QString why;
+        if (outcome == Outcome::Complete && !platform::replaceFile(file.fileName(), path, &why)) {
+            messages.append(
+                {QStringLiteral("Impossibile creare il file %1:\n%2").arg(result.path, why), Interaction::Icon::Error});
+            outcome = Outcome::Stopped;
+        }
+        if (outcome == Outcome::Complete)
+            file.setAutoRemove(false);
     }
     for (const Message& m : messages)
         ui().message(QString(), m.text, m.icon, Interaction::Ok, Interaction::Ok);
     if (outcome == Outcome::Failed)
-        ui().error(kWriteError);
+        ui().error(kWriteError + QLatin1Char('\n') + failure);
     if (outcome != Outcome::Complete)
         return result;
 

@@ -18,7 +18,12 @@ inline const QString kProblemsTitle = QStringLiteral("Problemi rilevati");
 inline const QString kNoRequests = QStringLiteral("Non vi sono richieste da trasmettere nella denuncia corrente");
 inline const QString kCancelled = QStringLiteral("Operazione annullata");
 inline const QString kProblemsHeading = QStringLiteral("Sono stati rilevati i seguenti problemi:");
+// Followed, on its own line, by the reason: the device's, the archive's, or the request and
+// field whose value could not be written.
 inline const QString kWriteError = QStringLiteral("Si è verificato un errore durante la creazione del file.");
+// Followed by the validator's findings, one per line.
+inline const QString kNotValid =
+    QStringLiteral("Il file prodotto non supera la verifica del tracciato e non è stato salvato:");
 inline const QString kCreatedLine1 = QStringLiteral("Il file è stato creato correttamente nella posizione: ");
 inline const QString kCreatedLine3 = QStringLiteral("Adesso sarà aperta la cartella che contiene il file.");
 inline const QString kProgressCaption = QStringLiteral("Creazione del file di trasmissione");
@@ -44,9 +49,11 @@ struct TransmissionResult
 // filing remembers the file in NOME_FILE and takes the state "C", the user is told where the
 // file is and its folder is opened.
 //
-// The file is written under a temporary name in the same folder and takes its name only once
-// complete: a stop or a failure leaves no partial file and leaves an earlier file of the same
-// filing as it was.
+// Every value is checked before its record is written (TransmissionChecks.h): a value the file
+// cannot carry as stored stops the generation with the request's protocol number, the field and
+// the value. The file is written under a temporary name in the same folder, read back through
+// TransmissionValidator, and takes its name only once complete and valid: a stop or a failure
+// leaves no partial file and leaves an earlier file of the same filing as it was.
 TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& options = {});
 
 // Deletes, in the whole archive, the beneficiary, company and professional links whose

@@ -68,7 +68,7 @@ public:
             .text(p.cognome, 26)
             .text(p.nome, 25)
             .text(p.sesso, 1)
-            .date(p.dnascita)
+            .date(p.dnascita.date)
             .text(p.codiceComune, 4)
             .blanks(64);
     }
@@ -156,12 +156,12 @@ QString RecordRichiesta(const RichiestaData& r, const SoggettoData* applicant, Q
         .text(r.tipologiaIntervento, 1)
         .text(r.numeroProtocollo, 20)
         .text(r.tipologiaRichiesta, 1)
-        .date(r.dataPresentazione);
+        .date(r.dataPresentazione.date);
     if (permesso)
-        f.date(r.dataInizio);
+        f.date(r.dataInizio.date);
     else
         f.blanks(8);
-    return f.date(r.dataFine).text(r.indirizzo, 35).blanks(139).finish();
+    return f.date(r.dataFine.date).text(r.indirizzo, 35).blanks(139).finish();
 }
 
 QString RecordBeneficiario(const ChildKey& key, const SoggettoData* beneficiary, const QString& qualifica,

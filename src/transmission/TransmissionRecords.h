@@ -32,6 +32,25 @@ QString Allinea(const QVariant& value, int width); // a null value gives blanks
 QString FormattaData(const QDate& date);
 QString FormattaData(const QVariant& date);
 
+// A date column as read from the archive: missing (null), a real date, or a stored value that is
+// not a date ("abc", "2010-13-45", an empty text), kept so that a check can name it. A record
+// writes a date that is missing or unreadable as blanks; the checks refuse an unreadable one.
+struct StoredDate
+{
+    StoredDate() = default;
+    StoredDate(const QDate& d) : date(d) {}
+    static StoredDate unreadableValue(const QString& stored)
+    {
+        StoredDate d;
+        d.unreadable = true;
+        d.stored = stored;
+        return d;
+    }
+    QDate date;              // valid when the stored value is a date
+    bool unreadable = false; // a value is stored, but it is not a date
+    QString stored;          // that value, when unreadable
+};
+
 // A row of RICHIEDENTI with the cadastral codes of its two municipalities (empty when the
 // municipality has no COMUNI row).
 struct SoggettoData
@@ -41,7 +60,7 @@ struct SoggettoData
     QString cognome;
     QString nome;
     QString sesso;
-    QDate dnascita;         // invalid when missing
+    StoredDate dnascita;    // invalid when missing
     QString codiceComune;   // CODICE by ID_COMUNE (birth place)
     QString denominazione;  // AZ_DENOMINAZIONE
     QString codiceComuneAz; // CODICE by ID_COMUNE_AZ (seat)
@@ -63,9 +82,9 @@ struct RichiestaData
     QString tipologiaIntervento;
     QString numeroProtocollo;
     QString tipologiaRichiesta;
-    QDate dataPresentazione;
-    QDate dataInizio;
-    QDate dataFine;
+    StoredDate dataPresentazione;
+    StoredDate dataInizio;
+    StoredDate dataFine;
     QString indirizzo;
 };
 

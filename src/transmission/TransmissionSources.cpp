@@ -1,7 +1,7 @@
 #include "transmission/TransmissionSources.h"
 
-#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
+#include "interaction/Interaction.h"
 #include "transmission/RowReaders.h"
 
 namespace zol {

@@ -21,16 +21,21 @@ public:
     // Writes what is still in the buffer.
     bool flush();
 
+    // What the first failure was about: a record that cannot be written as it is, or the device.
+    enum class Failure { None, Record, Device };
+    Failure failure() const { return m_failure; }
+
     qint64 recordsWritten() const { return m_records; }
     QString errorString() const { return m_error; }
 
 private:
-    bool fail(const QString& why);
+    bool fail(Failure kind, const QString& why);
 
     QIODevice* m_device;
     QByteArray m_buffer;
     qint64 m_records = 0;
     QString m_error;
+    Failure m_failure = Failure::None;
 };
 
 } // namespace zol

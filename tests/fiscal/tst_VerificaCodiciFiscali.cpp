@@ -15,6 +15,7 @@ private slots:
     void persons_data();
     void persons();
     void listInQueryOrderAndEmptiedEachRun();
+    void valuesWiderThanTheList();
 };
 
 void TestVerificaCodiciFiscali::persons_data()
@@ -145,6 +146,35 @@ void TestVerificaCodiciFiscali::listInQueryOrderAndEmptiedEachRun()
         QCOMPARE(codes, (QStringList{"WRONG1", "WRONG2", "WRONG2"}));
     }
     QCOMPARE(ui.reportRowCounts, (QList<int>{3, 3}));
+}
+
+// A person stored around the program, with values wider than the list's columns or characters it
+// cannot hold, is listed as far as the list can show it; the check goes on to the others.
+void TestVerificaCodiciFiscali::valuesWiderThanTheList()
+{
+    ArchiveFixture a;
+    QVERIFY2(a.isValid(), qPrintable(a.errorString()));
+    const QString longSurname = QStringLiteral("DELLA ROVERE DI SAN GIOVANNI IN PERSICETO"); // 41 characters
+    QVERIFY(a.exec("INSERT INTO RICHIEDENTI (TIPO_RICHIEDENTE, PERS_CF, PERS_COGNOME, PERS_NOME, PERS_SESSO, "
+                   "PERS_DNASCITA, ID_COMUNE) VALUES ('P', ?, ?, ?, 'MM', ?, ?)",
+                   {"RSSMRA80A01H501UXYZ", longSurname, QString::fromUtf8("MARIO 😀"), QDate(1980, 1, 1),
+                    a.comune("H501")}) > 0);
+    a.addPerson("BIANCHI", "ANNA", "F", QDate(1975, 6, 5), "F205", "WRONG");
+
+    ScriptedInteraction ui;
+    QString error;
+    QVERIFY(VerificaCodiciFiscali(a.dm(), &error));
+    QCOMPARE(error, QString());
+    QCOMPARE(ui.texts(), QStringList{kCodiciFiscaliProblemMessage});
+    MemTable& list = a.dm().mtProblemi;
+    QCOMPARE(list.rowCount(), 2);
+    list.first();
+    QCOMPARE(list.value("cognome").toString(), longSurname.left(34) + QChar(0x2026));
+    QCOMPARE(list.value("nome").toString(), QStringLiteral("MARIO ?"));
+    QCOMPARE(list.value("cf").toString(), QStringLiteral("RSSMRA80A01H501") + QChar(0x2026));
+    QCOMPARE(list.value("sesso").toString(), QString(QChar(0x2026)));
+    list.next();
+    QCOMPARE(list.value("cf").toString(), QStringLiteral("WRONG"));
 }
 
 QTEST_GUILESS_MAIN(TestVerificaCodiciFiscali)

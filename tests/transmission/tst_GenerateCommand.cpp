@@ -23,19 +23,23 @@ void TestGenerateCommand::generate_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("wrongCode");
+    QTest::addColumn<QString>("change"); // a statement run on the archive first
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("stderrLines"); // lines expected among those on standard error
     const QString person = QStringLiteral("ROSSI MARIO rssmra80a01h501u M 01/01/1980");
     const QString question = QStringLiteral("Problemi rilevati: Si vuole continuare lo stesso ?");
-    QTest::newRow("complete filing") << QStringList{"--anno", "2007", "--progressivo", "12"} << false << 0
+    QTest::newRow("complete filing") << QStringList{"--anno", "2007", "--progressivo", "12"} << false << QString() << 0
                                      << QStringList{"Il file è stato creato correttamente nella posizione: "};
-    QTest::newRow("wrong code, stop") << QStringList{"--anno", "2007", "--progressivo", "12"} << true << 1
+    QTest::newRow("wrong code, stop") << QStringList{"--anno", "2007", "--progressivo", "12"} << true << QString() << 1
                                       << QStringList{person, question, "  -> No"};
     QTest::newRow("wrong code, go on") << QStringList{"--progressivo", "12", "--continua", "--anno", "2007"} << true
-                                       << 0 << QStringList{person, question, "  -> Sì"};
-    QTest::newRow("no such filing") << QStringList{"--anno", "2007", "--progressivo", "9"} << false << 1
+                                       << QString() << 0 << QStringList{person, question, "  -> Sì"};
+    QTest::newRow("bad date") << QStringList{"--anno", "2007", "--progressivo", "12"} << false
+                              << "UPDATE RICHIESTE SET DATA_PRESENTAZIONE = 'abc'" << 1
+                              << QStringList{"Protocollo n.45/2007: data di presentazione non valida (abc)"};
+    QTest::newRow("no such filing") << QStringList{"--anno", "2007", "--progressivo", "9"} << false << QString() << 1
                                     << QStringList{"Denuncia n. 9 / 2007 non trovata."};
-    QTest::newRow("missing year") << QStringList{"--progressivo", "12"} << false << 2
+    QTest::newRow("missing year") << QStringList{"--progressivo", "12"} << false << QString() << 2
                                   << QStringList{
                                          "uso: zolctl generate CARTELLA --anno ANNO --progressivo N [--continua]"};
 }
@@ -44,6 +48,7 @@ void TestGenerateCommand::generate()
 {
     QFETCH(QStringList, options);
     QFETCH(bool, wrongCode);
+    QFETCH(QString, change);
     QFETCH(int, exitCode);
     QFETCH(QStringList, stderrLines);
 
@@ -52,6 +57,8 @@ void TestGenerateCommand::generate()
     a.completeFiling(2007, 12, "45/2007");
     if (wrongCode)
         a.addPerson("ROSSI", "MARIO", "M", QDate(1980, 1, 1), "H501", "rssmra80a01h501u");
+    if (!change.isEmpty())
+        QVERIFY(a.exec(change) >= 0);
     QString error;
     QVERIFY2(writeSettingsFile(a.dm().settingsFile(), a.dm().EnteSettings, &error), qPrintable(error));
 

@@ -2,6 +2,7 @@
 #include "ScriptedInteraction.h"
 
 #include "archive/Cp1252.h"
+#include "fiscal/VerificaCodiciFiscali.h"
 #include "transmission/TransmissionFile.h"
 #include "transmission/TransmissionSources.h"
 #include "transmission/TransmissionValidator.h"
@@ -39,6 +40,33 @@ protected:
 private:
     QIODevice* m_target;
     qint64 m_limit;
+    qint64 m_written = 0;
+};
+
+// Passes bytes on to the file with one byte replaced, as a faulty disk or filter would.
+class CorruptingDevice : public QIODevice
+{
+public:
+    CorruptingDevice(QIODevice* target, qint64 offset, char byte) : m_target(target), m_offset(offset), m_byte(byte)
+    {
+        open(WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        QByteArray bytes(data, len);
+        if (m_offset >= m_written && m_offset < m_written + len)
+            bytes[m_offset - m_written] = m_byte;
+        m_written += len;
+        return m_target->write(bytes);
+    }
+
+private:
+    QIODevice* m_target;
+    qint64 m_offset;
+    char m_byte;
     qint64 m_written = 0;
 };
 
@@ -99,6 +127,12 @@ private slots:
     void noRequests();
     void codiceFiscaleProblems_data();
     void codiceFiscaleProblems();
+    void badStoredValue_data();
+    void badStoredValue();
+    void valuesThatAreCutOrLeftOut_data();
+    void valuesThatAreCutOrLeftOut();
+    void refusedByTheValidator();
+    void archiveErrorGivesItsReason();
 };
 
 void TestTransmissionFile::sevenLines()
@@ -380,7 +414,7 @@ void TestTransmissionFile::failureHalfWayKeepsPreviousFile()
     const TransmissionResult bad = CreaFileTrasmissione(a.dm(), failing);
 
     QVERIFY(!bad.written);
-    QCOMPARE(ui.texts(), QStringList{TransmissionText::kWriteError});
+    QCOMPARE(ui.texts(), QStringList{TransmissionText::kWriteError + "\nScrittura del file non riuscita: disco pieno"});
     QCOMPARE(a.readFile(path), before);
     QCOMPARE(filesIn(a.transmissionFolder()), QStringList{"ZOL_2007_1.txt"});
     QCOMPARE(a.scalar("SELECT STATO FROM DENUNCE").toString(), QStringLiteral("A"));
@@ -526,6 +560,249 @@ void TestTransmissionFile::codiceFiscaleProblems()
     // The orphan link went before the check, whatever the answer.
     QCOMPARE(a.scalar("SELECT COUNT(*) FROM BENEFICIARI WHERE ID_RICHIEDENTE IS NULL").toInt(), 0);
     QCOMPARE(filesIn(a.transmissionFolder()).size(), written ? 1 : 0);
+}
+
+void TestTransmissionFile::badStoredValue_data()
+{
+    QTest::addColumn<QString>("sql"); // one statement, "ente:" for a value of the settings
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("listed"); // the consistency check lists the person first
+    QTest::addColumn<QString>("message");
+
+    const QString applicant =
+        "UPDATE RICHIEDENTI SET %1 = ? WHERE ID_RICHIEDENTE = (SELECT ID_RICHIEDENTE FROM RICHIESTE)";
+    const QString beneficiary =
+        "UPDATE RICHIEDENTI SET %1 = ? WHERE ID_RICHIEDENTE = (SELECT ID_RICHIEDENTE FROM BENEFICIARI)";
+    const QString request = "UPDATE RICHIESTE SET %1 = ?";
+    const QString p = "Protocollo n.45/2007: ";
+    const auto row = [](const char* name, const QString& sql, const QVariant& value, bool listed,
+                        const QString& message) { QTest::newRow(name) << sql << value << listed << message; };
+
+    // Dates that are not dates.
+    row("submission date of letters", request.arg("DATA_PRESENTAZIONE"), "abc", false,
+        p + "data di presentazione non valida (abc)");
+    row("submission date out of the calendar", request.arg("DATA_PRESENTAZIONE"), "2010-13-45", false,
+        p + "data di presentazione non valida (2010-13-45)");
+    row("submission date an empty text", request.arg("DATA_PRESENTAZIONE"), "", false,
+        p + "data di presentazione non valida (testo vuoto)");
+    row("start date of a Permesso, trailing text", request.arg("DATA_INIZIO"), "2007-03-15xyz", false,
+        p + "data di inizio lavori non valida (2007-03-15xyz)");
+    row("end date stored as a number", request.arg("DATA_FINE"), 20070201, false,
+        p + "data di fine lavori non valida (20070201)");
+    row("birth date of the beneficiary", beneficiary.arg("PERS_DNASCITA"), "05/06/1975", true,
+        p + "data di nascita del beneficiario non valida (05/06/1975)");
+
+    // Codes outside their lists or ranges.
+    row("ALBO of 12", "UPDATE PROFESSIONISTI SET ALBO = ?", 12, false, p + "albo del professionista non valido (12)");
+    row("negative ALBO", "UPDATE PROFESSIONISTI SET ALBO = ?", -1, false,
+        p + "albo del professionista non valido (-1)");
+    row("ALBO of 0", "UPDATE PROFESSIONISTI SET ALBO = ?", 0, false, p + "albo del professionista non valido (0)");
+    row("year of five digits", "UPDATE DENUNCE SET ANNO = ?", 12345, false, "Anno della denuncia non valido (12345)");
+    row("empty QUALIFICA of the applicant", request.arg("QUALIFICA_RICHIEDENTE"), "", false,
+        p + "qualifica del richiedente mancante");
+    row("QUALIFICA of the applicant outside 1-4", request.arg("QUALIFICA_RICHIEDENTE"), "5", false,
+        p + "qualifica del richiedente non valida (5)");
+    row("TIPO_REC outside its list", request.arg("TIPO_REC"), "3", false, p + "tipo di richiesta non valido (3)");
+    row("empty TIPOLOGIA_INTERVENTO", request.arg("TIPOLOGIA_INTERVENTO"), QVariant(QMetaType(QMetaType::QString)),
+        false, p + "tipologia di intervento mancante");
+    row("TIPOLOGIA_INTERVENTO of 8", request.arg("TIPOLOGIA_INTERVENTO"), "8", false,
+        p + "tipologia di intervento non valida (8)");
+    row("TIPOLOGIA_RICHIESTA of 2", request.arg("TIPOLOGIA_RICHIESTA"), "2", false,
+        p + "tipologia della richiesta non valida (2)");
+    row("QUALIFICA of the beneficiary outside 1-4", "UPDATE BENEFICIARI SET QUALIFICA = ?", "0", false,
+        p + "qualifica del beneficiario non valida (0)");
+    row("QUALIFICA of the professional outside 0-2", "UPDATE MDPROF SET QUALIFICA = ?", "3", false,
+        p + "qualifica del professionista non valida (3)");
+    row("TIPO_UNITA in lower case", "UPDATE CATASTO SET TIPO_UNITA = ?", "f", false,
+        p + "tipo di unità non valido (f)");
+    row("TIPO_PARTICELLA outside its list", "UPDATE CATASTO SET TIPO_PARTICELLA = ?", "X", false,
+        p + "tipo di particella non valido (X)");
+    row("sex in lower case", applicant.arg("PERS_SESSO"), "m", true, p + "sesso del richiedente non valido (m)");
+
+    // Texts that cutting would turn into other values.
+    row("protocol number longer than its field", request.arg("NUMERO_PROTOCOLLO"), "45/2007-ABCDEFGHIJKLMN", false,
+        "Protocollo n.45/2007-ABCDEFGHIJKLMN: numero di protocollo più lungo di 20 caratteri "
+        "(45/2007-ABCDEFGHIJKLMN)");
+    row("empty protocol number", request.arg("NUMERO_PROTOCOLLO"), "", false,
+        "Richiesta senza protocollo del richiedente RSSMRA80A01H501U: numero di protocollo mancante");
+    row("protocol number of blanks", request.arg("NUMERO_PROTOCOLLO"), "   ", false,
+        "Richiesta senza protocollo del richiedente RSSMRA80A01H501U: numero di protocollo mancante");
+    row("codice fiscale of the applicant longer than 16", applicant.arg("PERS_CF"), "RSSMRA80A01H501UX", true,
+        p + "codice fiscale del richiedente più lungo di 16 caratteri (RSSMRA80A01H501UX)");
+    row("codice fiscale of the professional longer than 16", "UPDATE PROFESSIONISTI SET CODICE_FISCALE = ?",
+        "BNCNNA75H45F205A1", false,
+        p + "codice fiscale del professionista più lungo di 16 caratteri (BNCNNA75H45F205A1)");
+    row("foglio longer than its field", "UPDATE CATASTO SET FOGLIO = ?", "123456", false,
+        p + "foglio più lungo di 5 caratteri (123456)");
+    row("Ente belfiore with a leading blank", "ente:BELFIORE", " A001", false,
+        "Codice belfiore dell'Ente più lungo di 4 caratteri ( A001)");
+
+    // Characters the file cannot carry.
+    row("line break in the address", request.arg("INDIRIZZO"), "VIA ROMA\n1", false,
+        p + "indirizzo contiene un carattere di controllo (0x0A)");
+    row("C1 control in the surname", applicant.arg("PERS_COGNOME"), QString("ROSSI") + QChar(0x81), false,
+        p + "cognome del richiedente contiene un carattere di controllo (0x81)");
+    row("emoji in the beneficiary's name", beneficiary.arg("PERS_NOME"), QString("ANNA ") + QString::fromUtf8("😀"),
+        false, p + "nome del beneficiario contiene il carattere \"😀\", che non si può scrivere nel file");
+    row("letter outside Windows-1252", request.arg("INDIRIZZO"), QString::fromUtf8("PIAZZA ĀBC"), false,
+        p + "indirizzo contiene il carattere \"Ā\", che non si può scrivere nel file");
+    row("surname that is not UTF-8", applicant.arg("PERS_COGNOME") + " || ''", QByteArray("ROSS\xC3"), false,
+        p + "cognome del richiedente contiene dati che non sono testo UTF-8 valido");
+}
+
+// Every bad value stops the generation with its message: the file of the previous generation
+// stays as it was, nothing else is left in the folder and the filing keeps its state and file.
+void TestTransmissionFile::badStoredValue()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariant, value);
+    QFETCH(bool, listed);
+    QFETCH(QString, message);
+
+    ArchiveFixture a;
+    QVERIFY2(a.isValid(), qPrintable(a.errorString()));
+    const qlonglong filing = a.completeFiling();
+    QVERIFY(a.show(filing));
+    ScriptedInteraction ui;
+    const TransmissionResult previous = CreaFileTrasmissione(a.dm());
+    QVERIFY(previous.written);
+    const QString path = QDir::fromNativeSeparators(previous.path);
+    const QByteArray before = a.readFile(path);
+    QVERIFY(a.exec("UPDATE DENUNCE SET STATO = 'A', NOME_FILE = 'precedente.txt'") >= 0);
+
+    if (sql.startsWith("ente:")) {
+        QCOMPARE(sql, QStringLiteral("ente:BELFIORE"));
+        a.dm().EnteSettings.BELFIORE = value.toString();
+    } else {
+        // A text that is not UTF-8 can only be put there as bytes.
+        if (value.typeId() == QMetaType::QByteArray)
+            sql.replace("= ? ", "= CAST(? AS TEXT) ");
+        QVERIFY2(a.exec(sql, {value}) >= 0, qPrintable(a.errorString()));
+    }
+    QVERIFY(a.show(filing));
+    ui.messages.clear();
+    ui.openedUrls.clear();
+    if (listed) {
+        ui.answer(Interaction::Ok); // the message before the list
+        ui.answer(Interaction::Yes);
+    }
+
+    const TransmissionResult r = CreaFileTrasmissione(a.dm());
+
+    QVERIFY(!r.written);
+    QStringList expected{message};
+    if (listed)
+        expected = QStringList{kCodiciFiscaliProblemMessage, TransmissionText::kContinueQuestion, message};
+    QCOMPARE(ui.texts(), expected);
+    QCOMPARE(ui.messages.last().icon, Interaction::Icon::Warning);
+    QCOMPARE(a.readFile(path), before);
+    QCOMPARE(filesIn(a.transmissionFolder()), QStringList{"ZOL_2007_1.txt"});
+    QCOMPARE(a.scalar("SELECT STATO FROM DENUNCE").toString(), QStringLiteral("A"));
+    QCOMPARE(a.scalar("SELECT NOME_FILE FROM DENUNCE").toString(), QStringLiteral("precedente.txt"));
+    QVERIFY(ui.openedUrls.isEmpty());
+    QCOMPARE(ui.busyDepth(), 0);
+    QVERIFY(!ui.progressOpen());
+}
+
+void TestTransmissionFile::valuesThatAreCutOrLeftOut_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("line"); // line of the file, from 1
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString request = "UPDATE RICHIESTE SET %1 = ?";
+    QTest::newRow("address cut to 35") << request.arg("INDIRIZZO")
+                                       << QVariant("VIA DEI MILLE GARIBALDINI SBARCATI A MARSALA 1860") << 2 << 194
+                                       << QByteArray("VIA DEI MILLE GARIBALDINI SBARCATI  ");
+    QTest::newRow("beneficiary's surname cut to 26")
+        << "UPDATE RICHIEDENTI SET PERS_COGNOME = ? WHERE ID_RICHIEDENTE = (SELECT ID_RICHIEDENTE FROM BENEFICIARI)"
+        << QVariant("BIANCHI DI SAN GIOVANNI IN PERSICETO") << 3 << 54 << QByteArray("BIANCHI DI SAN GIOVANNI IN");
+    QTest::newRow("a DIA's start date is not written, whatever is stored")
+        << "UPDATE RICHIESTE SET TIPO_REC = '2', DATA_INIZIO = ?" << QVariant("abc") << 2 << 147
+        << QByteArray("1445/2007             001022007        ");
+    QTest::newRow("the old zero date is a missing date")
+        << request.arg("DATA_FINE") << QVariant("1899-12-30") << 2 << 186 << QByteArray(8, ' ');
+    QTest::newRow("empty TIPO_PARTICELLA")
+        << "UPDATE CATASTO SET TIPO_PARTICELLA = ?" << QVariant("") << 4 << 56 << QByteArray(" ");
+}
+
+// Texts that the record layout cuts are still cut, and what the record does not carry is not
+// looked at: the file is written and passes the validator.
+void TestTransmissionFile::valuesThatAreCutOrLeftOut()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariant, value);
+    QFETCH(int, line);
+    QFETCH(int, position);
+    QFETCH(QByteArray, expected);
+
+    ArchiveFixture a;
+    QVERIFY2(a.isValid(), qPrintable(a.errorString()));
+    const qlonglong filing = a.completeFiling();
+    QVERIFY(a.exec(sql, {value}) >= 0);
+    QVERIFY(a.show(filing));
+    ScriptedInteraction ui;
+    ui.answer(Interaction::Ok); // the consistency check may list a beneficiary renamed here
+    ui.answer(Interaction::Yes);
+    const TransmissionResult r = CreaFileTrasmissione(a.dm());
+    QVERIFY2(r.written, qPrintable(ui.texts().join('\n')));
+    const QByteArray bytes = a.readFile(QDir::fromNativeSeparators(r.path));
+    QCOMPARE(bytes.mid((line - 1) * 370 + position - 1, expected.size()), expected);
+    TransmissionValidator v;
+    QVERIFY(v.validateFile(QDir::fromNativeSeparators(r.path)));
+    QVERIFY2(v.isValid(), qPrintable(v.problemLines().join('\n')));
+}
+
+// A file that the validator refuses (here a byte spoilt on its way to the disk) never replaces
+// the previous one, and the user reads the validator's finding.
+void TestTransmissionFile::refusedByTheValidator()
+{
+    ArchiveFixture a;
+    QVERIFY2(a.isValid(), qPrintable(a.errorString()));
+    const qlonglong filing = a.completeFiling();
+    QVERIFY(a.show(filing));
+    ScriptedInteraction ui;
+    const TransmissionResult previous = CreaFileTrasmissione(a.dm());
+    QVERIFY(previous.written);
+    const QString path = QDir::fromNativeSeparators(previous.path);
+    const QByteArray before = a.readFile(path);
+    QVERIFY(a.exec("UPDATE DENUNCE SET STATO = 'A'") >= 0);
+    QVERIFY(a.exec("UPDATE RICHIESTE SET INDIRIZZO = 'VIA NUOVA 2'") >= 0);
+    QVERIFY(a.show(filing));
+    ui.messages.clear();
+
+    TransmissionOptions spoilt;
+    // Line 2, position 300 (among the blanks after the address) becomes a tab.
+    spoilt.outputFilter = [](QIODevice* file) { return std::make_unique<CorruptingDevice>(file, 370 + 299, '\t'); };
+    const TransmissionResult r = CreaFileTrasmissione(a.dm(), spoilt);
+
+    QVERIFY(!r.written);
+    QCOMPARE(ui.texts(),
+             QStringList{TransmissionText::kNotValid + "\nriga 2, posizioni 300-300: carattere di controllo 0x09"
+                                                       "\nriga 2, posizioni 229-367: devono esserci solo spazi"});
+    QCOMPARE(a.readFile(path), before);
+    QCOMPARE(filesIn(a.transmissionFolder()), QStringList{"ZOL_2007_1.txt"});
+    QCOMPARE(a.scalar("SELECT STATO FROM DENUNCE").toString(), QStringLiteral("A"));
+    QCOMPARE(ui.busyDepth(), 0);
+}
+
+void TestTransmissionFile::archiveErrorGivesItsReason()
+{
+    ArchiveFixture a;
+    QVERIFY2(a.isValid(), qPrintable(a.errorString()));
+    const qlonglong filing = a.completeFiling();
+    QVERIFY(a.show(filing));
+    // A table left with an older layout, behind the views' back.
+    QVERIFY(a.exec("ALTER TABLE CATASTO RENAME COLUMN SUBALTERNO TO SUB") >= 0);
+    ScriptedInteraction ui;
+    const TransmissionResult r = CreaFileTrasmissione(a.dm());
+    QVERIFY(!r.written);
+    QCOMPARE(ui.texts(), QStringList{TransmissionText::kWriteError +
+                                     "\nErrore nella lettura dell'archivio: no such column: U.SUBALTERNO"});
+    QCOMPARE(ui.messages.last().icon, Interaction::Icon::Error);
+    QCOMPARE(filesIn(a.transmissionFolder()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTransmissionFile)

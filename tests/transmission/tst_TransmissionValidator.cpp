@@ -57,6 +57,12 @@ QString replaced(QString record, int pos, const QString& text)
     return record.replace(pos - 1, text.size(), text);
 }
 
+// The file with bytes put in place of those at line, position (both from 1).
+QByteArray withBytes(QByteArray file, int line, int position, const QByteArray& bytes)
+{
+    return file.replace((line - 1) * 370 + position - 1, bytes.size(), bytes);
+}
+
 TransmissionValidator validated(const QByteArray& bytes)
 {
     QByteArray copy = bytes;
@@ -76,6 +82,7 @@ private slots:
     void validFile();
     void problems_data();
     void problems();
+    void stopsAfterTooManyProblems();
     void command_data();
     void command();
 };
@@ -173,6 +180,54 @@ void TestTransmissionValidator::problems_data()
     QTest::newRow("record after the trailer")
         << after << QStringList{"riga 11, posizioni 1-1: record dopo il record di coda"};
     QTest::newRow("empty file") << QByteArray() << QStringList{"riga 1, posizioni 1-368: il file è vuoto"};
+
+    // Position by position, on the bytes.
+    const QByteArray file = fileOf(ok);
+    QTest::newRow("control byte inside the address")
+        << withBytes(file, 2, 200, "\t") << QStringList{"riga 2, posizioni 200-200: carattere di controllo 0x09"};
+    QTest::newRow("carriage return inside a record")
+        << withBytes(file, 2, 300, "\r")
+        << QStringList{"riga 2, posizioni 300-300: carattere di controllo 0x0D",
+                       "riga 2, posizioni 229-367: devono esserci solo spazi"};
+    QTest::newRow("byte that Windows-1252 leaves undefined, in a surname")
+        << withBytes(file, 2, 20, "\x81")
+        << QStringList{"riga 2, posizioni 20-20: byte 0x81, che Windows-1252 non definisce"};
+    QTest::newRow("non-breaking space where blanks belong")
+        << withBytes(file, 3, 200, "\xA0") << QStringList{"riga 3, posizioni 183-367: devono esserci solo spazi"};
+    QTest::newRow("NUL bytes in a person's company positions")
+        << withBytes(file, 2, 100, QByteArray(2, '\0'))
+        << QStringList{"riga 2, posizioni 100-101: 2 byte di controllo o non definiti in Windows-1252, il primo 0x00",
+                       "riga 2, posizioni 82-145: devono esserci solo spazi"};
+    QTest::newRow("control byte where a company leaves the person's positions blank")
+        << withBytes(file, 3, 60, "\x1F")
+        << QStringList{"riga 3, posizioni 60-60: carattere di controllo 0x1F",
+                       "riga 3, posizioni 54-117: devono esserci solo spazi"};
+    QTest::newRow("year with a letter, on header and trailer")
+        << withBytes(withBytes(file, 1, 153, "2O07"), 10, 153, "2O07")
+        << QStringList{"riga 1, posizioni 153-156: l'anno deve essere di quattro cifre invece di \"2O07\"",
+                       "riga 10, posizioni 153-156: l'anno deve essere di quattro cifre invece di \"2O07\""};
+    QTest::newRow("ALBO outside 1-6")
+        << withBytes(file, 6, 54, "7")
+        << QStringList{"riga 6, posizioni 54-54: albo del professionista: \"7\" non è uno dei codici \"1\", \"2\", "
+                       "\"3\", \"4\", \"5\", \"6\""};
+    QTest::newRow("sex left blank") << withBytes(file, 2, 69, " ")
+                                    << QStringList{"riga 2, posizioni 69-69: sesso: \" \" non è uno dei codici "
+                                                   "\"M\", \"F\""};
+    QTest::newRow("coded position holding a control byte")
+        << withBytes(file, 2, 146, QByteArray(1, '\0'))
+        << QStringList{"riga 2, posizioni 146-146: carattere di controllo 0x00",
+                       "riga 2, posizioni 146-146: qualifica del richiedente: 0x00 non è uno dei codici \"1\", "
+                       "\"2\", \"3\", \"4\""};
+    QTest::newRow("date of the 31st of February")
+        << withBytes(file, 2, 186, "31022007")
+        << QStringList{"riga 2, posizioni 186-193: data di fine lavori \"31022007\" non è una data ggmmaaaa né otto "
+                       "spazi"};
+    QTest::newRow("one line of five million bytes")
+        << QByteArray(5000000, 'X')
+        << QStringList{"riga 1, posizioni 5000001-5000002: manca la fine riga CR LF",
+                       "riga 1, posizioni 1-5000000: il record è lungo 5000000 caratteri invece di 368",
+                       "riga 1, posizioni 1-1: tipo di record sconosciuto \"X\"",
+                       "riga 2, posizioni 1-1: manca il record di coda (tipo 9)"};
 }
 
 void TestTransmissionValidator::problems()
@@ -181,6 +236,17 @@ void TestTransmissionValidator::problems()
     QFETCH(QStringList, expected);
     const TransmissionValidator v = validated(bytes);
     QCOMPARE(v.problemLines(), expected);
+}
+
+// A file of garbage does not fill the memory with problems.
+void TestTransmissionValidator::stopsAfterTooManyProblems()
+{
+    const TransmissionValidator v = validated(QByteArray(100000, '\n'));
+    QCOMPARE(v.problems().size(), TransmissionValidator::kMaxProblems);
+    QCOMPARE(v.problemLines().first(),
+             QStringLiteral("riga 1, posizioni 1-1: la riga termina con LF invece che con CR LF"));
+    QCOMPARE(v.problemLines().last(),
+             QStringLiteral("riga 334, posizioni 1-1: troppi problemi: il controllo si ferma dopo i primi 999"));
 }
 
 void TestTransmissionValidator::command_data()
@@ -194,6 +260,8 @@ void TestTransmissionValidator::command_data()
     QStringList r = validRecords();
     r[5] = replaced(r[5], 368, " ");
     r[3] += QLatin1Char(' ');
+    QTest::newRow("undefined byte") << withBytes(fileOf(validRecords()), 3, 150, "\x9D") << 1
+                                    << "riga 3, posizioni 150-150: byte 0x9D, che Windows-1252 non definisce\n";
     QTest::newRow("two problems") << fileOf(r) << 1
                                   << "riga 4, posizioni 1-369: il record è lungo 369 caratteri invece di 368\n"
                                      "riga 6, posizioni 368-368: deve contenere \"A\" invece di \" \"\n";
