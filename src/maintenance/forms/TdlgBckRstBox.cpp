@@ -106,7 +106,6 @@ QWidget* TdlgBckRstBox::buildBackupPage()
     bSfoglia = button(QStringLiteral("S&foglia..."), "bSfoglia");
     bSfoglia->setAccessibleName(QStringLiteral("Sfoglia per il file di salvataggio"));
     bsalva = button(QStringLiteral("&Salva"), "bsalva");
-    bsalva->setDefault(true);
     ceFloppy = new QCheckBox(QStringLiteral("Salva su flo&ppy"));
     ceFloppy->setObjectName(QStringLiteral("ceFloppy"));
     ceIncludiData = new QCheckBox(QStringLiteral("&Includi informazioni della data nel nome del file"));
@@ -154,7 +153,6 @@ QWidget* TdlgBckRstBox::buildRestorePage()
     bSfoglia2 = button(QStringLiteral("S&foglia..."), "bSfoglia2");
     bSfoglia2->setAccessibleName(QStringLiteral("Sfoglia per l'archivio di ripristino"));
     bRipristina = button(QStringLiteral("&Ripristina"), "bRipristina");
-    bRipristina->setDefault(true);
     meEsitoRst = logMemo("meEsitoRst", QStringLiteral("Esito del ripristino"));
     pbrst = progressBar("pbrst", QStringLiteral("Avanzamento del ripristino"));
 
@@ -201,6 +199,8 @@ void TdlgBckRstBox::showEvent(QShowEvent* event)
         ceIncludiData->setChecked(true);
     }
     proposeName();
+    // One default button per dialog: the one of the page shown.
+    (mode == Restore ? bRipristina : bsalva)->setDefault(true);
     (mode == Restore ? txtFromFile : txtToFile)->setFocus();
 }
 
