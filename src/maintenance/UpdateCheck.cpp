@@ -354,7 +354,12 @@ void UpdateCheck::setupFinished()
         drop();
         return finish(Outcome::Refused, QStringLiteral("Impossibile salvare l'aggiornamento: %1.").arg(writeError));
     }
-    if (e != QNetworkReply::NoError) {
+    // A body shorter than the server announced is a transfer that broke off, even when the
+    // connection ended without an error of its own.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool cutShort = e == QNetworkReply::NoError && announced.isValid() &&
+                          QFileInfo(partial).size() != announced.toLongLong();
+    if (e != QNetworkReply::NoError || cutShort) {
         drop();
         if (unreachable(e))
             return finish(Outcome::HostUnreachable, kUnreachable);
