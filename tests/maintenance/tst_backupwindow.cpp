@@ -378,7 +378,34 @@ private slots:
         }
     }
 
-    // Keyboard: every field has its label as buddy, Enter in the name presses the page's button.
+    // Keyboard: Tab goes round the controls of the page shown, in their order.
+    void tabOrder_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("backup") << int(TdlgBckRstBox::Backup)
+                                << QStringList{"txtToFile",  "bSfoglia", "ceIncludiData", "meEsitoBck",
+                                               "bsalva",     "bChiudi",  "txtToFile"};
+        QTest::newRow("restore") << int(TdlgBckRstBox::Restore)
+                                 << QStringList{"txtFromFile", "bSfoglia2", "meEsitoRst", "bRipristina", "bChiudi",
+                                                "txtFromFile"};
+    }
+    void tabOrder()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, order);
+        TestFolder folder;
+        ScriptedInteraction user;
+        Box box(folder, mode);
+        QStringList seen{QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen, order);
+    }
+
+    // Every field has its label as buddy, Enter in the name presses the page's button.
     void keyboard()
     {
         TestFolder folder;

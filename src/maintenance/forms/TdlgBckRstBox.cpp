@@ -29,6 +29,7 @@ QPlainTextEdit* logMemo(const char* name, const QString& accessibleName)
     auto* memo = new QPlainTextEdit;
     memo->setObjectName(QLatin1String(name));
     memo->setReadOnly(true);
+    memo->setTabChangesFocus(true);
     memo->setAccessibleName(accessibleName);
     memo->setMinimumHeight(150);
     return memo;
@@ -84,13 +85,21 @@ TdlgBckRstBox::TdlgBckRstBox(QWidget* parent) : QDialog(parent)
     m_close = button(QStringLiteral("&Chiudi"), "bChiudi");
     m_close->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    // The page's own button ("Salva" or "Ripristina") beside "Chiudi", under the page.
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
+    bottom->addWidget(bsalva);
+    bottom->addWidget(bRipristina);
     bottom->addWidget(m_close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     layout->addLayout(bottom);
+    // One chain through both pages; the controls of the hidden page are skipped.
+    const QList<QWidget*> chain = {txtToFile,   bSfoglia,  ceFloppy,   ceIncludiData, meEsitoBck, bsalva,
+                                   txtFromFile, bSfoglia2, meEsitoRst, bRipristina,   m_close};
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
     resize(560, 400);
 }
 
@@ -121,9 +130,6 @@ QWidget* TdlgBckRstBox::buildBackupPage()
     auto* name = new QHBoxLayout;
     name->addWidget(txtToFile, 1);
     name->addWidget(bSfoglia);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    actions->addWidget(bsalva);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(label);
@@ -132,12 +138,6 @@ QWidget* TdlgBckRstBox::buildBackupPage()
     l->addWidget(ceIncludiData);
     l->addWidget(meEsitoBck, 1);
     l->addWidget(pbBck);
-    l->addLayout(actions);
-    setTabOrder(txtToFile, bSfoglia);
-    setTabOrder(bSfoglia, ceFloppy);
-    setTabOrder(ceFloppy, ceIncludiData);
-    setTabOrder(ceIncludiData, bsalva);
-    setTabOrder(bsalva, meEsitoBck);
     return page;
 }
 
@@ -162,19 +162,12 @@ QWidget* TdlgBckRstBox::buildRestorePage()
     auto* name = new QHBoxLayout;
     name->addWidget(txtFromFile, 1);
     name->addWidget(bSfoglia2);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    actions->addWidget(bRipristina);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(label);
     l->addLayout(name);
     l->addWidget(meEsitoRst, 1);
     l->addWidget(pbrst);
-    l->addLayout(actions);
-    setTabOrder(txtFromFile, bSfoglia2);
-    setTabOrder(bSfoglia2, bRipristina);
-    setTabOrder(bRipristina, meEsitoRst);
     return page;
 }
 
@@ -182,6 +175,8 @@ void TdlgBckRstBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_pages->setCurrentIndex(mode == Restore ? 1 : 0);
+    bsalva->setVisible(mode != Restore);
+    bRipristina->setVisible(mode == Restore);
     meEsitoBck->clear();
     meEsitoRst->clear();
     pbBck->hide();
@@ -263,6 +258,8 @@ void TdlgBckRstBox::setWorking(QWidget* page, QProgressBar* bar, bool working)
 {
     m_working = working;
     page->setEnabled(!working);
+    bsalva->setEnabled(!working);
+    bRipristina->setEnabled(!working);
     m_close->setEnabled(!working);
     bar->reset();
     bar->setValue(0);

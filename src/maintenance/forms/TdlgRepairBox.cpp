@@ -110,6 +110,7 @@ TdlgRepairBox::TdlgRepairBox(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(d
     Logs = new QPlainTextEdit;
     Logs->setObjectName(QStringLiteral("Logs"));
     Logs->setReadOnly(true);
+    Logs->setTabChangesFocus(true);
     Logs->setAccessibleName(QStringLiteral("Esito della riparazione"));
     Logs->setMinimumHeight(110);
     Label1 = new QLabel;
@@ -264,6 +265,7 @@ void TdlgRepairBox::btnRepairClick()
     }
     for (int i = 0; i < controls.size(); ++i)
         controls.at(i)->setEnabled(enabled.at(i));
+    Label1->clear();
     m_working = false;
     btnRepair->setFocus();
 }
