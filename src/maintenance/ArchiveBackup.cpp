@@ -298,13 +298,24 @@ bool backUpArchive(const QString& dataFolder, const QString& targetName, const M
 {
     const QString name = targetName.trimmed();
     // A name without a folder would land wherever the program happens to run from.
-    if (name.isEmpty() || QFileInfo(name).isRelative()) {
+    if (name.isEmpty() || QFileInfo(name).isRelative() || QFileInfo(name).fileName().isEmpty() ||
+        QFileInfo(name).isDir()) {
         ui().message(QStringLiteral("Errore"),
                      QStringLiteral("Attenzione la directory di destinazione non non è valida."),
                      Interaction::Icon::Error, Interaction::Ok, Interaction::Ok);
         return false;
     }
     const QString folder = folderOf(name);
+    // A backup written among the tables could take the place of one of them.
+    const QString dataDir = QDir(dataFolder).canonicalPath();
+    if (!dataDir.isEmpty() && QDir(folder).canonicalPath() == dataDir) {
+        ui().message(QStringLiteral("Errore"),
+                     QStringLiteral("Il salvataggio non può essere scritto nella cartella dei dati %1: scegliere "
+                                    "un'altra cartella.")
+                         .arg(native(dataFolder)),
+                     Interaction::Icon::Error, Interaction::Ok, Interaction::Ok);
+        return false;
+    }
     bool checkFolder = true;
 #ifdef Q_OS_WIN
     // A floppy disk may be put in only when it is written to.

@@ -143,8 +143,8 @@ bool Restore::listEntries()
         total += e.size;
         m_entries << e;
     }
-    QStorageInfo storage(QFileInfo(m_swap.stagingFolder()).absolutePath());
-    storage.refresh();
+    // The staging folder is made beside the data folder, in the program folder.
+    QStorageInfo storage(QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(m_data))).absolutePath());
     if (storage.isValid() && total + kSpareBytes > storage.bytesAvailable())
         return refuse(QStringLiteral("le tabelle occupano %1 MB e sul disco ne restano liberi %2")
                           .arg(double(total) / (1024 * 1024), 0, 'f', 1)

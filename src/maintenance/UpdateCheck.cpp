@@ -357,8 +357,8 @@ void UpdateCheck::setupFinished()
     // A body shorter than the server announced is a transfer that broke off, even when the
     // connection ended without an error of its own.
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool cutShort = e == QNetworkReply::NoError && announced.isValid() &&
-                          QFileInfo(partial).size() != announced.toLongLong();
+    const bool cutShort =
+        e == QNetworkReply::NoError && announced.isValid() && QFileInfo(partial).size() != announced.toLongLong();
     if (e != QNetworkReply::NoError || cutShort) {
         drop();
         if (unreachable(e))

@@ -49,9 +49,10 @@ private:
             const QString path = first.size() > 1 ? QString::fromLatin1(first.at(1)) : QString();
             requested << path;
             const Response r = m_routes.value(path, Response{404, "not found", false});
-            QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Error") +
-                              "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                              QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
+            QByteArray head =
+                "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Error") +
+                "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(r.body.size()) +
+                "\r\nConnection: close\r\n\r\n";
             socket->write(head);
             if (r.cutHalfWay) {
                 socket->write(r.body.left(r.body.size() / 2));

@@ -149,13 +149,14 @@ private slots:
 
     void backupMessages_data()
     {
-        QTest::addColumn<QString>("name");         // relative to the program folder; %1: the backups folder
-        QTest::addColumn<QByteArray>("existing");  // a file already there under the name
+        QTest::addColumn<QString>("name");        // relative to the program folder; %1: the backups folder
+        QTest::addColumn<QByteArray>("existing"); // a file already there under the name
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QStringList>("expected"); // title|text|icon|buttons|default, %1: the full name, %2: its folder
         QTest::addColumn<bool>("written");
 
-        const QString invalid = QStringLiteral("Errore|Attenzione la directory di destinazione non non è valida.|3|1|1");
+        const QString invalid =
+            QStringLiteral("Errore|Attenzione la directory di destinazione non non è valida.|3|1|1");
         const QString create = QStringLiteral("Attenzione|Attenzione la directory %2 non esiste. Creare la "
                                               "directory?|2|12|4");
         const QString overwrite = QStringLiteral("Attenzione|Attenzione il file %1 già esiste. Sovrascrivere il "
@@ -167,16 +168,23 @@ private slots:
         QTest::newRow("blank name") << "   " << QByteArray() << QList<int>{} << QStringList{invalid} << false;
         QTest::newRow("a name without a folder")
             << "ZOL.ZIP" << QByteArray() << QList<int>{} << QStringList{invalid} << false;
-        QTest::newRow("missing folder, created") << "Altrove/ZOL.ZIP" << QByteArray() << yes
-                                                 << QStringList{create, done} << true;
+        QTest::newRow("a folder, not a file")
+            << "Salvataggi/" << QByteArray() << QList<int>{} << QStringList{invalid} << false;
+        QTest::newRow("among the tables")
+            << "dati/DENUNCE.DAT" << QByteArray() << QList<int>{}
+            << QStringList{"Errore|Il salvataggio non può essere scritto nella cartella dei dati %3: scegliere "
+                           "un'altra cartella.|3|1|1"}
+            << false;
+        QTest::newRow("missing folder, created")
+            << "Altrove/ZOL.ZIP" << QByteArray() << yes << QStringList{create, done} << true;
         QTest::newRow("missing folder, not created")
             << "Altrove/ZOL.ZIP" << QByteArray() << no << QStringList{create} << false;
         QTest::newRow("two levels missing")
             << "Altrove/Ancora/ZOL.ZIP" << QByteArray() << yes
             << QStringList{create, QStringLiteral("Errore|Errore durante la creazione della directory %2|3|1|1")}
             << false;
-        QTest::newRow("existing file kept") << "Salvataggi/ZOL.ZIP" << QByteArray("il salvataggio di ieri") << no
-                                            << QStringList{overwrite} << false;
+        QTest::newRow("existing file kept")
+            << "Salvataggi/ZOL.ZIP" << QByteArray("il salvataggio di ieri") << no << QStringList{overwrite} << false;
         QTest::newRow("existing file replaced") << "Salvataggi/ZOL.ZIP" << QByteArray("il salvataggio di ieri") << yes
                                                 << QStringList{overwrite, done} << true;
     }
@@ -210,7 +218,9 @@ private slots:
                         .arg(s.defaultButton);
         const QString dir = QFileInfo(full).absolutePath() + QLatin1Char('/');
         for (QString& e : expected)
-            e = e.replace(QLatin1String("%1"), full).replace(QLatin1String("%2"), dir);
+            e = e.replace(QLatin1String("%1"), full)
+                    .replace(QLatin1String("%2"), dir)
+                    .replace(QLatin1String("%3"), folder.dataPath());
         QCOMPARE(seen, expected);
         QCOMPARE(user.pendingAnswers(), 0);
         QCOMPARE(user.busyDepth(), 0);
@@ -384,11 +394,11 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("backup") << int(TdlgBckRstBox::Backup)
-                                << QStringList{"txtToFile",  "bSfoglia", "ceIncludiData", "meEsitoBck",
-                                               "bsalva",     "bChiudi",  "txtToFile"};
+                                << QStringList{"txtToFile", "bSfoglia", "ceIncludiData", "meEsitoBck",
+                                               "bsalva",    "bChiudi",  "txtToFile"};
         QTest::newRow("restore") << int(TdlgBckRstBox::Restore)
-                                 << QStringList{"txtFromFile", "bSfoglia2", "meEsitoRst", "bRipristina", "bChiudi",
-                                                "txtFromFile"};
+                                 << QStringList{"txtFromFile", "bSfoglia2", "meEsitoRst",
+                                                "bRipristina", "bChiudi",   "txtFromFile"};
     }
     void tabOrder()
     {
@@ -418,7 +428,8 @@ private slots:
         QVERIFY(box.toFile()->hasFocus());
         box.toFile()->setText(QStringLiteral("   "));
         QTest::keyClick(box.toFile(), Qt::Key_Return);
-        QCOMPARE(user.texts(), QStringList{QStringLiteral("Attenzione la directory di destinazione non non è valida.")});
+        QCOMPARE(user.texts(),
+                 QStringList{QStringLiteral("Attenzione la directory di destinazione non non è valida.")});
     }
 };
 

@@ -144,8 +144,9 @@ private slots:
         QVERIFY(ziptest::writeFile(target, previous));
         QProcess child;
         child.start(QStringLiteral("/bin/bash"),
-                    {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 64; exec \"$0\" backup \"$1\" \"$2\""),
-                     kZolctl, folder.path(), target});
+                    {QStringLiteral("-c"),
+                     QStringLiteral("trap '' XFSZ; ulimit -f 64; exec \"$0\" backup \"$1\" \"$2\""), kZolctl,
+                     folder.path(), target});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 1);

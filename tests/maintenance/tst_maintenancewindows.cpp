@@ -226,14 +226,15 @@ private slots:
             QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("bVerifica")), Qt::LeftButton);
             QVERIFY(finished.wait(20000));
         });
-        Program p(0, true); // the last start was long ago: the question comes, answered Yes
+        Program p(0, true);              // the last start was long ago: the question comes, answered Yes
         p.user.answer(Interaction::Yes); // download the new version
         QVERIFY(p.waitShown());
         QCOMPARE(watcher.seen(), 1);
         QCOMPARE(p.user.texts().first(),
                  QStringLiteral("Si vuole verificare se è disponibile qualche aggiornamento del Programma ?"));
         QVERIFY(updateStarted);
-        QCOMPARE(p.user.openedUrls, QList<QUrl>{QUrl::fromLocalFile(downloads.filePath(QStringLiteral("zol-9.0.exe")))});
+        QCOMPARE(p.user.openedUrls,
+                 QList<QUrl>{QUrl::fromLocalFile(downloads.filePath(QStringLiteral("zol-9.0.exe")))});
         QVERIFY(!p.window().isVisible());
         for (const QString& t : p.user.texts())
             QVERIFY2(!t.contains(QStringLiteral("terminare")), qPrintable(t));

@@ -117,8 +117,8 @@ private:
         const QString data = m_dir.filePath(QStringLiteral("small/dati/"));
         QDir().mkpath(data + QStringLiteral("vecchio"));
         QDir().mkpath(data + QStringLiteral(".nascosta"));
-        for (const char* f : {"A.DAT", "B.dat", "C.DAT", "vecchio/D.DAT", ".nascosta/E.DAT", "A.DAT.danneggiata",
-                              "note.txt"})
+        for (const char* f :
+             {"A.DAT", "B.dat", "C.DAT", "vecchio/D.DAT", ".nascosta/E.DAT", "A.DAT.danneggiata", "note.txt"})
             ziptest::writeFile(data + QLatin1String(f), "x");
         return data;
     }
@@ -134,28 +134,33 @@ private slots:
         QTest::addColumn<QStringList>("selectedInSrc");
         const QStringList all{"A.DAT", "B.dat", "C.DAT", "vecchio/D.DAT"};
 
-        QTest::newRow("at the start") << QStringList{} << all << QStringList{} << "11000" << "" << QStringList{};
+        QTest::newRow("at the start") << QStringList{} << all << QStringList{} << "11000"
+                                      << "" << QStringList{};
         QTest::newRow("one table") << QStringList{"src:1", "inc"} << QStringList{"A.DAT", "C.DAT", "vecchio/D.DAT"}
-                                   << QStringList{"B.dat"} << "11111" << "SrcList" << QStringList{"C.DAT"};
+                                   << QStringList{"B.dat"} << "11111"
+                                   << "SrcList" << QStringList{"C.DAT"};
         QTest::newRow("two tables arrive last first")
-            << QStringList{"src:0,2", "inc"} << QStringList{"B.dat", "vecchio/D.DAT"}
-            << QStringList{"C.DAT", "A.DAT"} << "11111" << "SrcList" << QStringList{"B.dat"};
+            << QStringList{"src:0,2", "inc"} << QStringList{"B.dat", "vecchio/D.DAT"} << QStringList{"C.DAT", "A.DAT"}
+            << "11111"
+            << "SrcList" << QStringList{"B.dat"};
         QTest::newRow("the last table: the new last is selected")
             << QStringList{"src:3", "inc"} << QStringList{"A.DAT", "B.dat", "C.DAT"} << QStringList{"vecchio/D.DAT"}
-            << "11111" << "SrcList" << QStringList{"C.DAT"};
+            << "11111"
+            << "SrcList" << QStringList{"C.DAT"};
         QTest::newRow("nothing selected: the first is, the button is enabled")
-            << QStringList{"inc"} << all << QStringList{} << "11001" << "SrcList" << QStringList{"A.DAT"};
-        QTest::newRow("all tables") << QStringList{"incAll"} << QStringList{} << all << "00111" << "SrcList"
-                                    << QStringList{};
-        QTest::newRow("one back, in its place")
-            << QStringList{"incAll", "dst:1", "exc"} << QStringList{"B.dat"}
-            << QStringList{"A.DAT", "C.DAT", "vecchio/D.DAT"} << "11111" << "DstList" << QStringList{};
+            << QStringList{"inc"} << all << QStringList{} << "11001"
+            << "SrcList" << QStringList{"A.DAT"};
+        QTest::newRow("all tables") << QStringList{"incAll"} << QStringList{} << all << "00111"
+                                    << "SrcList" << QStringList{};
+        QTest::newRow("one back, in its place") << QStringList{"incAll", "dst:1", "exc"} << QStringList{"B.dat"}
+                                                << QStringList{"A.DAT", "C.DAT", "vecchio/D.DAT"} << "11111"
+                                                << "DstList" << QStringList{};
         QTest::newRow("the only one back disables the repair")
-            << QStringList{"src:2", "inc", "dst:0", "exc"} << all << QStringList{} << "11000" << "DstList"
-            << QStringList{};
+            << QStringList{"src:2", "inc", "dst:0", "exc"} << all << QStringList{} << "11000"
+            << "DstList" << QStringList{};
         QTest::newRow("all back disables the repair")
-            << QStringList{"src:0", "inc", "src:1", "inc", "exAll"} << all << QStringList{} << "11000" << "DstList"
-            << QStringList{};
+            << QStringList{"src:0", "inc", "src:1", "inc", "exAll"} << all << QStringList{} << "11000"
+            << "DstList" << QStringList{};
     }
     void moves()
     {
@@ -302,8 +307,8 @@ private slots:
             << QStringList{"FATTURE.DAT", "CATASTO"} << 1
             << QStringList{"Tabella FATTURE.DAT: Errore durante la riparazione.",
                            "Tabella CATASTO: Riparata. (3000 righe)"};
-        QTest::newRow("outside the data folder") << QStringList{"../ZOL.INI"} << 1
-                                                 << QStringList{"Tabella ../ZOL.INI: Errore durante la riparazione."};
+        QTest::newRow("outside the data folder")
+            << QStringList{"../ZOL.INI"} << 1 << QStringList{"Tabella ../ZOL.INI: Errore durante la riparazione."};
     }
     void zolctlRepair()
     {

@@ -118,16 +118,15 @@ private slots:
         const QByteArray richieste = table(QStringLiteral("RICHIESTE.DAT"));
         const QByteArray good = ziptest::readFile(m_goodZip);
 
-        QTest::newRow("an entry climbing with ../")
-            << zip({{"DENUNCE.DAT", denunce}, {"../DENUNCE.DAT", denunce}})
-            << "la voce \"../DENUNCE.DAT\" contiene un percorso di cartella";
+        QTest::newRow("an entry climbing with ../") << zip({{"DENUNCE.DAT", denunce}, {"../DENUNCE.DAT", denunce}})
+                                                    << "la voce \"../DENUNCE.DAT\" contiene un percorso di cartella";
         QTest::newRow("an absolute name") << zip({{"/etc/x", "x"}, {"DENUNCE.DAT", denunce}})
                                           << "la voce \"/etc/x\" contiene un percorso di cartella";
         QTest::newRow("a climb with backslashes") << zip({{"a\\..\\..\\RICHIESTE.DAT", richieste}})
                                                   << "la voce \"a\\..\\..\\RICHIESTE.DAT\" contiene un percorso di "
                                                      "cartella";
-        QTest::newRow("a table in a folder") << zip({{"dati/DENUNCE.DAT", denunce}})
-                                             << "la voce \"dati/DENUNCE.DAT\" contiene un percorso di cartella";
+        QTest::newRow("a table in a folder")
+            << zip({{"dati/DENUNCE.DAT", denunce}}) << "la voce \"dati/DENUNCE.DAT\" contiene un percorso di cartella";
         QTest::newRow("a drive") << zip({{"C:DENUNCE.DAT", denunce}})
                                  << "la voce \"C:DENUNCE.DAT\" contiene un percorso di cartella";
         QTest::newRow("a file that is not a table of the archive")
@@ -136,8 +135,8 @@ private slots:
         QTest::newRow("a text named like a table") << zip({{"RICHIESTE.DAT", QByteArray(5000, 'x')}})
                                                    << "RICHIESTE.DAT: il file non è una tabella dell'archivio (file "
                                                       "is not a database)";
-        QTest::newRow("another table under the name") << zip({{"DENUNCE.DAT", richieste}})
-                                                      << "DENUNCE.DAT: il file non contiene la tabella DENUNCE";
+        QTest::newRow("another table under the name")
+            << zip({{"DENUNCE.DAT", richieste}}) << "DENUNCE.DAT: il file non contiene la tabella DENUNCE";
         QTest::newRow("a table of a newer version")
             << zip({{"RICHIESTE.DAT", richieste}, {"DENUNCE.DAT", stamped(QStringLiteral("DENUNCE.DAT"), 2 * 65536)}})
             << "la tabella DENUNCE.DAT è della versione 2.0, più recente di quelle che questo programma sa leggere "
@@ -154,8 +153,8 @@ private slots:
             << "la tabella DENUNCE.DAT contiene più dati di quelli dichiarati";
         QTest::newRow("a text file renamed .zip") << QByteArray("Questo non è un archivio.\r\n").repeated(40)
                                                   << "il file non è un archivio ZIP integro (Not a zip archive)";
-        QTest::newRow("a zip without entries") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')
-                                               << "l'archivio non contiene nessuna tabella";
+        QTest::newRow("a zip without entries")
+            << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << "l'archivio non contiene nessuna tabella";
     }
     void badArchiveChangesNothing()
     {
@@ -170,9 +169,10 @@ private slots:
 
         ScriptedInteraction user;
         QVERIFY(!restoreArchive(folder.dataPath(), path, {}));
-        QCOMPARE(user.texts(), QStringList{QStringLiteral("Il ripristino dall'archivio %1 non è stato eseguito: %2.")
-                                                   .arg(path, reason) +
-                                               kTail});
+        QCOMPARE(
+            user.texts(),
+            QStringList{QStringLiteral("Il ripristino dall'archivio %1 non è stato eseguito: %2.").arg(path, reason) +
+                        kTail});
         QCOMPARE(user.messages.first().icon, Interaction::Icon::Error);
         QVERIFY(ziptest::snapshot(folder.path()) == before);
         QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("../dati.ripristino")));
@@ -185,7 +185,8 @@ private slots:
         ScriptedInteraction user;
         const QString path = zipPath(QStringLiteral("manca.zip"));
         QVERIFY(!restoreArchive(folder.dataPath(), path, {}));
-        QCOMPARE(user.texts(), QStringList{QStringLiteral("Attenzione il file ") + path + QStringLiteral(" non esiste.")});
+        QCOMPARE(user.texts(),
+                 QStringList{QStringLiteral("Attenzione il file ") + path + QStringLiteral(" non esiste.")});
         QCOMPARE(user.messages.first().title, QStringLiteral("Attenzione"));
         QCOMPARE(user.messages.first().icon, Interaction::Icon::Error);
     }

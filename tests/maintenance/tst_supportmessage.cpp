@@ -25,8 +25,12 @@ private slots:
         QTest::addColumn<QStringList>("body");
         QTest::newRow("with the responsible person")
             << QStringLiteral("COMUNE DI FORLÌ") << QStringLiteral("ROSSI MARIO")
-            << QStringList{"Prodotto: Software ZOL", "Versione: 8.14", "Cliente: COMUNE DI FORLÌ",
-                           "Responsabile: ROSSI MARIO", "", "Inserire qui i Vostri commenti ......."};
+            << QStringList{"Prodotto: Software ZOL",
+                           "Versione: 8.14",
+                           "Cliente: COMUNE DI FORLÌ",
+                           "Responsabile: ROSSI MARIO",
+                           "",
+                           "Inserire qui i Vostri commenti ......."};
         QTest::newRow("without: the empty line follows the client")
             << QStringLiteral("COMUNE DI FORLÌ") << QString()
             << QStringList{"Prodotto: Software ZOL", "Versione: 8.14", "Cliente: COMUNE DI FORLÌ", "",
@@ -34,9 +38,12 @@ private slots:
         // Characters that end a query parameter or stand for a blank must survive as they are.
         QTest::newRow("a name with & = + # %")
             << QStringLiteral("UNIONE A&B = C+D #1 100%") << QStringLiteral("D'ANNUNZIO & C.")
-            << QStringList{"Prodotto: Software ZOL",      "Versione: 8.14",
-                           "Cliente: UNIONE A&B = C+D #1 100%", "Responsabile: D'ANNUNZIO & C.",
-                           "",                            "Inserire qui i Vostri commenti ......."};
+            << QStringList{"Prodotto: Software ZOL",
+                           "Versione: 8.14",
+                           "Cliente: UNIONE A&B = C+D #1 100%",
+                           "Responsabile: D'ANNUNZIO & C.",
+                           "",
+                           "Inserire qui i Vostri commenti ......."};
     }
     void mailDecodesToTheMessage()
     {

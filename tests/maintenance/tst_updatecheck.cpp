@@ -53,13 +53,20 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("expected");
-        QTest::newRow("same") << "8.14" << "8.14" << 0;
-        QTest::newRow("next minor") << "8.15" << "8.14" << 1;
-        QTest::newRow("minor by number, not by text") << "8.9" << "8.14" << -1;
-        QTest::newRow("next major") << "9.0" << "8.14" << 1;
-        QTest::newRow("more parts") << "8.14.1" << "8.14" << 1;
-        QTest::newRow("trailing zero") << "8.14.0" << "8.14" << 0;
-        QTest::newRow("not a version") << "nuova" << "8.14" << -1;
+        QTest::newRow("same") << "8.14"
+                              << "8.14" << 0;
+        QTest::newRow("next minor") << "8.15"
+                                    << "8.14" << 1;
+        QTest::newRow("minor by number, not by text") << "8.9"
+                                                      << "8.14" << -1;
+        QTest::newRow("next major") << "9.0"
+                                    << "8.14" << 1;
+        QTest::newRow("more parts") << "8.14.1"
+                                    << "8.14" << 1;
+        QTest::newRow("trailing zero") << "8.14.0"
+                                       << "8.14" << 0;
+        QTest::newRow("not a version") << "nuova"
+                                       << "8.14" << -1;
     }
     void versionsCompareByNumber()
     {
@@ -91,25 +98,24 @@ private slots:
             "server: l'aggiornamento è stato annullato e il file scaricato è stato eliminato.");
         const QList<int> yes{Interaction::Yes};
 
-        QTest::newRow("no newer version") << info("8.14", "setup.exe", good) << 200 << false << false << QList<int>{}
-                                          << Outcome::NoUpdate
-                                          << QStringList{"Al momento nessun aggiornamento è disponibile per questo "
-                                                         "prodotto."}
-                                          << false;
+        QTest::newRow("no newer version")
+            << info("8.14", "setup.exe", good) << 200 << false << false << QList<int>{} << Outcome::NoUpdate
+            << QStringList{"Al momento nessun aggiornamento è disponibile per questo "
+                           "prodotto."}
+            << false;
         QTest::newRow("an older one") << info("8.9", "setup.exe", good) << 200 << false << false << QList<int>{}
                                       << Outcome::NoUpdate
                                       << QStringList{"Al momento nessun aggiornamento è disponibile per questo "
                                                      "prodotto."}
                                       << false;
-        QTest::newRow("newer, checksum matches")
-            << info("8.15", "setup.exe", good) << 200 << false << false << yes << Outcome::SetupLaunched
-            << QStringList{ask} << true;
+        QTest::newRow("newer, checksum matches") << info("8.15", "setup.exe", good) << 200 << false << false << yes
+                                                 << Outcome::SetupLaunched << QStringList{ask} << true;
         QTest::newRow("newer, declined") << info("8.15", "setup.exe", good) << 200 << false << false
                                          << QList<int>{Interaction::No} << Outcome::Declined << QStringList{ask}
                                          << false;
-        QTest::newRow("newer, checksum does not match") << info("8.15", "setup.exe", wrong) << 200 << false << false
-                                                        << yes << Outcome::Refused << QStringList{ask, mismatch}
-                                                        << false;
+        QTest::newRow("newer, checksum does not match")
+            << info("8.15", "setup.exe", wrong) << 200 << false << false << yes << Outcome::Refused
+            << QStringList{ask, mismatch} << false;
         QTest::newRow("newer, no checksum")
             << info("8.15", "setup.exe", QByteArray()) << 200 << false << false << QList<int>{} << Outcome::Refused
             << QStringList{"È disponibile la versione 8.15, ma le informazioni del server non indicano l'impronta di "
@@ -130,8 +136,7 @@ private slots:
             << QStringList{"Nessuna informazione di aggiornamento è stata trovata sul server. Si consiglia di "
                            "riprovare più tardi"}
             << false;
-        QTest::newRow("closed port") << QByteArray() << 200 << false << true << QList<int>{}
-                                     << Outcome::HostUnreachable
+        QTest::newRow("closed port") << QByteArray() << 200 << false << true << QList<int>{} << Outcome::HostUnreachable
                                      << QStringList{"Impossibile connettersi al server degli aggiornamenti. Si "
                                                     "consiglia di riprovare più tardi"}
                                      << false;
