@@ -43,8 +43,8 @@ QString journalOf(const QString& path)
 
 TableSwap::TableSwap(const QString& dataFolder)
     : m_data(withSlash(QFileInfo(dataFolder).absoluteFilePath())),
-      m_staging(withSlash(QFileInfo(QFileInfo(dataFolder).absoluteFilePath()).absoluteFilePath() +
-                          QStringLiteral(".ripristino")))
+      // Beside the data folder, never inside it: "…/dati" gives "…/dati.ripristino".
+      m_staging(withSlash(QDir::cleanPath(m_data) + QStringLiteral(".ripristino")))
 {
 }
 

@@ -197,6 +197,10 @@ private slots:
         else if (!killed)
             qInfo("the restore ended before the kill at %d%%", percent);
 
+        // Killed while it worked, the restore leaves its staging folder beside the data folder.
+        if (killed && percent <= 5)
+            QVERIFY(QFileInfo(folder.path() + QStringLiteral("dati.ripristino")).isDir());
+        QVERIFY(!QFileInfo::exists(folder.dataPath() + QStringLiteral(".ripristino")));
         const auto now = tables(folder.dataPath());
         const bool whole = now == oldTables || now == newTables;
         // A kill during the swap leaves the rest to the next opening.

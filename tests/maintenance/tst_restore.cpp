@@ -175,7 +175,7 @@ private slots:
                         kTail});
         QCOMPARE(user.messages.first().icon, Interaction::Icon::Error);
         QVERIFY(ziptest::snapshot(folder.path()) == before);
-        QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("../dati.ripristino")));
+        QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("dati.ripristino")));
         QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("DENUNCE.DAT")));
     }
 
@@ -246,8 +246,10 @@ private slots:
                                 QStringLiteral("RICHIEDENTI.DAT")};
         {
             TableSwap swap(folder.dataPath());
+            QCOMPARE(swap.stagingFolder(), folder.path() + QStringLiteral("dati.ripristino/"));
             QString error;
             QVERIFY2(swap.prepare(&error), qPrintable(error));
+            QVERIFY(QFileInfo(folder.path() + QStringLiteral("dati.ripristino/nuovi")).isDir());
             for (const QString& n : names)
                 QVERIFY(ziptest::writeFile(swap.newFolder() + n, table(n)));
             if (renames >= -1) {
