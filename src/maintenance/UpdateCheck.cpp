@@ -218,8 +218,10 @@ void UpdateCheck::finish(Outcome outcome, const QString& message)
         ui().setBusy(false);
         m_busy = false;
     }
-    if (outcome != Outcome::SetupLaunched)
+    if (outcome != Outcome::SetupLaunched) {
         updateStarted = false;
+        m_setupFile.clear();
+    }
     if (outcome == Outcome::Aborted)
         emit progress(0);
     if (!message.isEmpty()) {
