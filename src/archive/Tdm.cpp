@@ -3,6 +3,7 @@
 #include "interaction/Interaction.h"
 #include "archive/Settings.h"
 #include "archive/TableRepair.h"
+#include "maintenance/TableSwap.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -256,6 +257,7 @@ void Tdm::DataModuleCreate()
     if (readSettings)
         readSettings(*this);
     closeConnection();
+    settleInterruptedRestore(dataFolder()); // a restore cut short while it swapped the table files
     if (!openConnection()) {
         m_startError = m_error;
         ui().error(m_startError);

@@ -16,13 +16,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextBlock>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 using namespace zol;
@@ -467,27 +467,35 @@ private slots:
     }
 
     // The buttons of windows made elsewhere: they call their function when it is there, and do
-    // nothing (no message, no window) before.
+    // nothing (no message, no window) before; the utilities open their own windows until another
+    // function is set.
     void otherFunctions_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("launcher");
+        QTest::addColumn<QString>("ownWindow");
         using L = TfrmMain::Launchers;
         const struct
         {
             const char* page;
             const char* name;
             std::function<void()> L::*launcher;
+            const char* ownWindow;
         } rows[] = {
-            {"pgOPE", "btnRichiedenti", &L::richiedenti}, {"pgOPE", "btnProfessionisti", &L::professionisti},
-            {"pgOPE", "btnImprese", &L::imprese},         {"pgOPE", "btnCerca", &L::ricerca},
-            {"pgOPE", "btnReports", &L::reports},         {"pgUTIL", "bSalvataggio", &L::salvataggio},
-            {"pgUTIL", "bRipristino", &L::ripristino},    {"pgUTIL", "bRipara", &L::ripara},
-            {"pgUTIL", "bUtilAgg", &L::aggiornamenti},    {"pgUTIL", "bUtilEmail", &L::scrivici},
+            {"pgOPE", "btnRichiedenti", &L::richiedenti, ""},
+            {"pgOPE", "btnProfessionisti", &L::professionisti, ""},
+            {"pgOPE", "btnImprese", &L::imprese, ""},
+            {"pgOPE", "btnCerca", &L::ricerca, ""},
+            {"pgOPE", "btnReports", &L::reports, ""},
+            {"pgUTIL", "bSalvataggio", &L::salvataggio, "zol::TdlgBckRstBox"},
+            {"pgUTIL", "bRipristino", &L::ripristino, "zol::TdlgBckRstBox"},
+            {"pgUTIL", "bRipara", &L::ripara, "zol::TdlgRepairBox"},
+            {"pgUTIL", "bUtilAgg", &L::aggiornamenti, "zol::TdlgUpdateBox"},
+            {"pgUTIL", "bUtilEmail", &L::scrivici, ""},
         };
         for (int i = 0; i < int(std::size(rows)); ++i)
-            QTest::newRow(rows[i].name) << rows[i].page << rows[i].name << i;
+            QTest::newRow(rows[i].name) << rows[i].page << rows[i].name << i << QString::fromLatin1(rows[i].ownWindow);
         m_launchers.clear();
         for (const auto& r : rows)
             m_launchers << r.launcher;
@@ -497,12 +505,14 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, name);
         QFETCH(int, launcher);
+        QFETCH(QString, ownWindow);
         Program p;
         p.showPage(page);
         ModalWatcher anyDialog([](QWidget* w) { w->close(); });
         p.click(name);
         QTest::qWait(30);
-        QCOMPARE(anyDialog.seen(), 0);
+        QCOMPARE(anyDialog.seen(), ownWindow.isEmpty() ? 0 : 1);
+        QCOMPARE(anyDialog.className(), ownWindow);
         QCOMPARE(p.user.texts(), QStringList());
         int called = 0;
         p.window().launchers.*m_launchers.at(launcher) = [&] { ++called; };

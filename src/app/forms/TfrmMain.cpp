@@ -21,8 +21,6 @@
 
 namespace zol {
 
-bool updateStarted = false;
-
 TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -45,6 +43,11 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     updateStatusBar();
 
     m_memo = new TdlgMemo(this);
+    launchers.salvataggio = [this] { bSalvataggioClick(); };
+    launchers.ripristino = [this] { bRipristinoClick(); };
+    launchers.ripara = [this] { bRiparaClick(); };
+    launchers.aggiornamenti = [this] { bUtilAggClick(); };
+    launchers.scrivici = [this] { bUtilEmailClick(); };
 
     connect(&m_dm.ttDENUNCE, &Dataset::currentChanged, this, &TfrmMain::followCurrentFiling);
     connect(&m_dm.ttDENUNCE, &Dataset::rowsReset, this, &TfrmMain::followCurrentFiling);
@@ -116,6 +119,11 @@ void TfrmMain::FormShow()
             run(launchers.aggiornamenti);
     }
     s.PROVAUPDATE = day;
+    if (updateStarted) {
+        // The window is closing for the new version's setup.
+        emit formShown();
+        return;
+    }
 
     if (s.PRIMAESECUZIONE || s.BELFIORE.isEmpty())
         btnConfigurazioneClick();

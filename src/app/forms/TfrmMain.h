@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/UpdateState.h"
+
 #include <QDate>
 #include <QMainWindow>
 #include <QPointer>
@@ -16,9 +18,6 @@ namespace zol {
 class Tdm;
 class TdlgMemo;
 class DenunceListModel;
-
-// Set when the upgrader begins to download a new version: the program then ends without asking.
-extern bool updateStarted;
 
 // The main window: the launcher of the program's functions on three pages ("Principale",
 // "Gestione dei dati", "Utilità") and the list of filings. At its first showing it frees the
@@ -68,6 +67,12 @@ public slots:
     void btnInfoClick();
     void btnUscitaClick();
     void bUtilHistClick();
+    // The utilities of the page "Utilità" (TfrmMainMaintenance.cpp): the default launchers.
+    void bSalvataggioClick();
+    void bRipristinoClick();
+    void bRiparaClick();
+    void bUtilAggClick();
+    void bUtilEmailClick();
     void yearButtonClick(int year);
     void listadenunceDblClick();
 

@@ -1,0 +1,43 @@
+// zolctl backup: the archive of a program folder into a zip file, as "Salvataggio dei dati" does.
+#include "cli/CliCommand.h"
+#include "cli/MaintenanceCli.h"
+#include "maintenance/ArchiveBackup.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+namespace zol::cli {
+namespace {
+
+int runBackup(const QStringList& args)
+{
+    if (args.isEmpty() || args.size() > 2) {
+        err() << "uso: zolctl backup CARTELLA [FILE]\n";
+        return 2;
+    }
+    const QString folder = programFolderArgument(args.at(0));
+    if (folder.isEmpty())
+        return 1;
+    QString target;
+    if (args.size() == 2) {
+        target = QFileInfo(args.at(1)).absoluteFilePath();
+    } else {
+        // The name the window proposes, in the program folder's backups.
+        const QString backups = folder + QStringLiteral("Salvataggi/");
+        QDir().mkpath(backups);
+        target = proposedBackupName(backups, QStringLiteral("ZOL"), QStringLiteral("ZIP"), true, QDate::currentDate());
+    }
+    ConfirmingInteraction batch;
+    InteractionGuard guard(&batch);
+    return backUpArchive(folder + QStringLiteral("dati/"), QDir::toNativeSeparators(target), stderrObserver()) ? 0 : 1;
+}
+
+} // namespace
+
+ZOL_CLI_COMMAND("backup",
+                "backup CARTELLA [FILE]   salva l'archivio in un file ZIP (senza FILE: Salvataggi/ZOL_ggmmaa.ZIP "
+                "nella cartella)",
+                runBackup);
+
+} // namespace zol::cli
