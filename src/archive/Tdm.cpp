@@ -3,7 +3,7 @@
 #include "interaction/Interaction.h"
 #include "archive/Settings.h"
 #include "archive/TableRepair.h"
-#include "maintenance/TableSwap.h"
+#include "archive/TableSwap.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/MaintenanceCli.h"
 #include "maintenance/RepairTable.h"
-#include "maintenance/TableSwap.h"
+#include "archive/TableSwap.h"
 
 namespace zol::cli {
 namespace {

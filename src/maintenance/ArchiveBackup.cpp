@@ -4,7 +4,7 @@
 #include "archive/Schema.h"
 #include "archive/TableFileCheck.h"
 #include "interaction/Interaction.h"
-#include "maintenance/TableSwap.h"
+#include "archive/TableSwap.h"
 #include "maintenance/ZipSupport.h"
 
 #include <QDir>

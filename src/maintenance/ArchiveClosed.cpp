@@ -2,7 +2,7 @@
 
 #include "archive/Tdm.h"
 #include "interaction/Interaction.h"
-#include "maintenance/TableSwap.h"
+#include "archive/TableSwap.h"
 
 namespace zol {
 

@@ -12,7 +12,7 @@
 #include "archive/Tdm.h"
 #include "maintenance/ArchiveBackup.h"
 #include "maintenance/ArchiveRestore.h"
-#include "maintenance/TableSwap.h"
+#include "archive/TableSwap.h"
 
 #include <QTemporaryDir>
 #include <QTest>

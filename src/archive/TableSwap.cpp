@@ -1,4 +1,4 @@
-#include "maintenance/TableSwap.h"
+#include "archive/TableSwap.h"
 
 #include "archive/Platform.h"
 #include "archive/Schema.h"
