@@ -1,0 +1,43 @@
+// Lays out a program folder and kills itself, as a power cut or "kill -9" would stop it, when
+// the installer reaches the given step (counting from 1). With step 0 it runs to the end and
+// prints how many steps there were. Used by the installer test.
+#include "archive/Installer.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#endif
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const int killAt = std::atoi(argv[2]);
+    int steps = 0;
+    QString error;
+    const bool ok =
+        zol::Installer::createProgramFolder(QString::fromLocal8Bit(argv[1]), &error, [&](const QString& step) {
+            if (++steps != killAt)
+                return;
+            std::printf("%s\n", qPrintable(step));
+            std::fflush(stdout);
+#ifdef Q_OS_WIN
+            TerminateProcess(GetCurrentProcess(), 9);
+#else
+            std::raise(SIGKILL);
+#endif
+        });
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%d\n", steps);
+    return 0;
+}
