@@ -303,7 +303,7 @@ bool createProgramFolder(const QString& folder, QString* error, const StepFuncti
         QFile marker(pending + QLatin1Char('/') + kMarker);
         if (!marker.open(QIODevice::WriteOnly) ||
             marker.write(
-                "Installazione di ZOL in corso (zolctl init): la cartella viene rifatta al prossimo avvio.\n") < 0) {
+                "Installazione di ZOL in corso (zolctl init): se la cartella resta, il prossimo init la rifà.\n") < 0) {
             b.fail(QStringLiteral("Impossibile scrivere nella cartella %1.").arg(native(pending)));
             return abandon();
         }
