@@ -1,6 +1,6 @@
 // Lays out a program folder and kills itself, as a power cut or "kill -9" would stop it, when
 // the installer reaches the given step (counting from 1). With step 0 it runs to the end and
-// prints how many steps there were. Used by the installer test.
+// prints its steps, one per line. Used by the installer test.
 #include "archive/Installer.h"
 
 #include <QCoreApplication>
@@ -21,9 +21,11 @@ int main(int argc, char* argv[])
         return 2;
     const int killAt = std::atoi(argv[2]);
     int steps = 0;
+    QStringList names;
     QString error;
     const bool ok =
         zol::Installer::createProgramFolder(QString::fromLocal8Bit(argv[1]), &error, [&](const QString& step) {
+            names << step;
             if (++steps != killAt)
                 return;
             std::printf("%s\n", qPrintable(step));
@@ -38,6 +40,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    std::printf("%d\n", steps);
+    for (const QString& name : names)
+        std::printf("%s\n", qPrintable(name));
     return 0;
 }

@@ -105,15 +105,16 @@ void verifyComplete(const QString& target, const QString& layout)
     QVERIFY(programOpens(target));
 }
 
-int stepCount(const QString& layout)
+// The steps of a run that is not stopped, as the installer names them.
+QStringList steps(const QString& layout)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("zol");
     prepareTarget(target, layout);
     QByteArray out;
     if (run(QStringLiteral(INITKILLER), {target, "0"}, &out) != 0)
-        return 0;
-    return out.trimmed().toInt();
+        return {};
+    return QString::fromLocal8Bit(out).trimmed().split(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -127,15 +128,30 @@ private slots:
     {
         QTest::addColumn<QString>("layout");
         QTest::addColumn<int>("killAt");
-        // Every step where the program's file is already in the folder (the files are moved in
-        // one by one); into a new folder the same building steps, then one rename: its first,
-        // middle and last steps.
+        // Every step that touches the program folder itself; of the steps that build the
+        // installation in the temporary folder (all alike for the program folder), the first,
+        // one in the middle of filling COMUNI, one copying a file and the one that syncs.
+        const QStringList inPlace = {"Spostamento", "Cartella", "Archivio", "Eliminazione", "Pulizia"};
         for (const char* layout : {"with program file", "new folder"}) {
-            const int steps = stepCount(QString::fromLatin1(layout));
-            QVERIFY2(steps > 20, "the installer reports its steps");
-            for (int k = 1; k <= steps; ++k)
-                if (layout[0] == 'w' || k == 1 || k == steps / 2 || k >= steps - 2)
-                    QTest::addRow("%s, step %d of %d", layout, k, steps) << QString::fromLatin1(layout) << k;
+            const QStringList names = steps(QString::fromLatin1(layout));
+            QVERIFY2(names.size() > 20, "the installer reports its steps");
+            bool comuni = false, file = false;
+            for (int k = 1; k <= names.size(); ++k) {
+                const QString& name = names.at(k - 1);
+                bool take = k == 1 || name == QLatin1String("Scrittura su disco");
+                for (const QString& prefix : inPlace)
+                    take = take || name.startsWith(prefix);
+                if (!comuni && name.startsWith(QLatin1String("Tabella COMUNI:")))
+                    take = comuni = true;
+                if (!file && name.startsWith(QLatin1String("File ")))
+                    take = file = true;
+                // The tag names the step without the temporary path, so that it can be run alone.
+                const int slash = int(name.indexOf(QLatin1Char('/')));
+                const QString label = slash < 0 ? name : name.left(slash) + QFileInfo(name.mid(slash)).fileName();
+                if (take)
+                    QTest::addRow("%s, step %d of %d (%s)", layout, k, int(names.size()), qPrintable(label))
+                        << QString::fromLatin1(layout) << k;
+            }
         }
     }
     // Killed with SIGKILL at one step: the folder is either without archive (the program says
