@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace zol {
 
@@ -9,8 +12,21 @@ namespace zol {
 // and the documents. The build uses it for dist/zol/, zolctl init and the tests for theirs.
 namespace Installer {
 
-// Refuses a folder whose dati/ already holds a table file; on failure error tells why.
-bool createProgramFolder(const QString& folder, QString* error);
+// Told what is being done, one short Italian line per step (a table, a file); for progress.
+using StepFunction = std::function<void(const QString& step)>;
+
+// The new installation is built whole in a temporary folder beside the target (the target's
+// name followed by ".tmp-init") and moved into place at the end: the program's files first,
+// the archive (dati/) last and in one rename. A run that is killed or fails therefore never
+// leaves half an archive in the program folder: there is either no dati/ or a complete one, and
+// running it again completes the folder. A temporary folder left by such a run is recognised and
+// made again; an older unfinished dati/ whose tables hold no rows (one table missing, or COMUNI
+// empty) is replaced. A folder whose dati/ holds an archive is refused, and so is a temporary
+// folder that this function did not make. On failure error tells why.
+bool createProgramFolder(const QString& folder, QString* error, const StepFunction& step = {});
+
+// The temporary folder in which createProgramFolder builds the installation for folder.
+QString temporaryFolderFor(const QString& folder);
 
 // Creates one empty table file at the current layout; false when the file exists already.
 bool createTableFile(const QString& path, const QString& table, QString* error);

@@ -36,13 +36,47 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
         return false;
     }
     // Make the rename itself durable.
-    const QByteArray dir = QFile::encodeName(QFileInfo(to).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    syncToDisk(QFileInfo(to).absolutePath());
     return true;
+#endif
+}
+
+bool renameFolder(const QString& from, const QString& to, QString* error)
+{
+#ifdef Q_OS_WIN
+    const std::wstring f = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring t = QDir::toNativeSeparators(to).toStdWString();
+    if (MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (error)
+        *error = QStringLiteral("errore di sistema %1").arg(GetLastError());
+    return false;
+#else
+    return replaceFile(from, to, error);
+#endif
+}
+
+bool syncToDisk(const QString& path)
+{
+#ifdef Q_OS_WIN
+    // Windows writes a folder's names through by itself; files are flushed by handle.
+    if (QFileInfo(path).isDir())
+        return true;
+    const std::wstring p = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool ok = FlushFileBuffers(h);
+    CloseHandle(h);
+    return ok;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 #endif
 }
 

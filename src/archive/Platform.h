@@ -14,4 +14,12 @@ bool replaceFile(const QString& from, const QString& to, QString* error);
 // buffer has been flushed: a file that is about to replace another must be on the disk first.
 bool syncToDisk(QFileDevice& file, QString* error);
 
+// Renames a folder to a name that does not exist yet (or is an empty folder on systems that
+// allow it), in one step, and makes the rename durable.
+bool renameFolder(const QString& from, const QString& to, QString* error);
+
+// Asks the system to put what it holds of a file, or of a folder's list of names, on the disk
+// before going on. Best effort: false only when the system refused.
+bool syncToDisk(const QString& path);
+
 } // namespace zol::platform

@@ -1,13 +1,14 @@
 #include "archive/Settings.h"
 
-#include "interaction/Interaction.h"
 #include "archive/Cp1252.h"
 #include "archive/Tdm.h"
+#include "interaction/Interaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace zol {
 namespace {
@@ -60,6 +61,68 @@ QString fileProblem(const QFileDevice& f)
     default:
         return f.errorString();
     }
+}
+
+// Decodes bytes as the encoding, or gives false when they are not valid in it.
+bool decodeStrictly(QStringConverter::Encoding encoding, const QByteArray& bytes, QString& text)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The text of a settings file, whatever editor saved it: UTF-16 by its byte-order mark (or, without
+// one, by the zero bytes that ASCII letters leave in every other place), UTF-8 with its mark or
+// when the bytes are valid UTF-8 with some non-ASCII letter, otherwise Windows-1252 as the
+// program writes it. Windows-1252 text is practically never valid UTF-8 by accident: its accented
+// letters would have to be followed by bytes from its block of punctuation and control codes.
+QString decodeSettingsText(const QByteArray& bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        decodeStrictly(QStringConverter::Utf16LE, bytes.mid(2), text);
+        return text;
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        decodeStrictly(QStringConverter::Utf16BE, bytes.mid(2), text);
+        return text;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QByteArray rest = bytes.mid(3);
+        return decodeStrictly(QStringConverter::Utf8, rest, text) ? text : Cp1252::decode(rest);
+    }
+    if (bytes.contains('\0') && bytes.size() % 2 == 0) {
+        bool zeroEven = false, zeroOdd = false;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (bytes.at(i) == '\0')
+                (i % 2 ? zeroOdd : zeroEven) = true;
+        if (zeroOdd != zeroEven) {
+            decodeStrictly(zeroOdd ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, bytes, text);
+            return text;
+        }
+    }
+    if (!isAscii(bytes) && decodeStrictly(QStringConverter::Utf8, bytes, text))
+        return text;
+    return Cp1252::decode(bytes);
+}
+
+// How a character that Windows-1252 cannot hold is named in a message: itself when it can be
+// seen, by its code when it cannot (a byte that Windows-1252 leaves undefined reads as one).
+QString describeCharacter(const QString& c)
+{
+    const char32_t code = c.size() == 2 ? QChar::surrogateToUcs4(c.at(0), c.at(1)) : c.at(0).unicode();
+    if (QChar::isPrint(code))
+        return QStringLiteral("il carattere \"%1\"").arg(c);
+    return QStringLiteral("il carattere di codice U+%1")
+        .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 bool readBool(const IniFile& ini, const QString& section, const QString& key, bool defaultValue)
@@ -117,10 +180,7 @@ bool IniFile::load(const QString& path)
 void IniFile::parse(const QByteArray& bytes)
 {
     m_lines.clear();
-    // Windows-1252 as the program writes it; a file saved by an editor as UTF-8 with its
-    // byte-order mark is read as such.
-    static const QByteArray bom("\xEF\xBB\xBF");
-    const QString text = bytes.startsWith(bom) ? QString::fromUtf8(bytes.mid(bom.size())) : Cp1252::decode(bytes);
+    const QString text = decodeSettingsText(bytes);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -143,6 +203,34 @@ void IniFile::parse(const QByteArray& bytes)
     }
 }
 
+QString IniFile::unencodable() const
+{
+    QString section;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const Line& l = m_lines.at(i);
+        if (l.kind == Line::Section)
+            section = l.name;
+        const QString c = Cp1252::firstUnencodable(l.text);
+        if (c.isEmpty())
+            continue;
+        const QString what = describeCharacter(c);
+        if (l.kind == Line::Entry && !section.isEmpty())
+            return QStringLiteral("il valore di %1 nella sezione [%2] contiene %3, che il file (scritto in codifica "
+                                  "Windows-1252) non può contenere")
+                .arg(l.name, section, what);
+        if (l.kind == Line::Section)
+            return QStringLiteral("il nome della sezione alla riga %1 contiene %2, che il file (scritto in codifica "
+                                  "Windows-1252) non può contenere")
+                .arg(i + 1)
+                .arg(what);
+        return QStringLiteral(
+                   "la riga %1 contiene %2, che il file (scritto in codifica Windows-1252) non può contenere")
+            .arg(i + 1)
+            .arg(what);
+    }
+    return QString();
+}
+
 QByteArray IniFile::toBytes() const
 {
     QString text;
@@ -153,6 +241,9 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::write(QIODevice& device) const
 {
+    // Never a '?' in place of a letter: a file that cannot be written whole is not written.
+    if (!unencodable().isEmpty())
+        return false;
     const QByteArray bytes = toBytes();
     if (device.write(bytes) != bytes.size()) {
         return false;
@@ -163,6 +254,14 @@ bool IniFile::write(QIODevice& device) const
 bool IniFile::save(const QString& path)
 {
     m_error.clear();
+    m_cannotEncode = false;
+    // Checked before the file is touched, so that the old one stays as it was.
+    const QString problem = unencodable();
+    if (!problem.isEmpty()) {
+        m_error = problem;
+        m_cannotEncode = true;
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = fileProblem(f);
@@ -298,18 +397,19 @@ bool readSettingsFile(const QString& path, TEnteSettings* settings, QString* err
     return ok;
 }
 
-bool writeSettingsFile(const QString& path, const TEnteSettings& settings, QString* error)
+bool writeSettingsFile(const QString& path, const TEnteSettings& settings, QString* error, bool* cannotEncode)
 {
     // Entries that others keep in the file stay; an unreadable file is replaced whole.
     IniFile ini;
     if (!ini.load(path))
         ini.parse(QByteArray());
     settingsToIni(settings, ini);
-    if (ini.save(path))
-        return true;
-    if (error)
+    const bool ok = ini.save(path);
+    if (cannotEncode)
+        *cannotEncode = ini.failedOnEncoding();
+    if (!ok && error)
         *error = ini.errorString();
-    return false;
+    return ok;
 }
 
 void ReadSettings(Tdm& dm)
@@ -326,15 +426,27 @@ void WriteSettings(Tdm& dm)
 {
     for (;;) {
         QString why;
-        if (writeSettingsFile(dm.settingsFile(), dm.EnteSettings, &why))
+        bool cannotEncode = false;
+        if (writeSettingsFile(dm.settingsFile(), dm.EnteSettings, &why, &cannotEncode))
             return;
+        if (cannotEncode) {
+            // Trying again would meet the same letter: say which value it is and keep the file.
+            ui().warning(QStringLiteral("Impossibile salvare le impostazioni dell'Ente nel file %1: %2.\n"
+                                        "Il file non è stato modificato e le modifiche di questa sessione andranno "
+                                        "perse: correggere il valore nel file.")
+                             .arg(QDir::toNativeSeparators(dm.settingsFile()), why),
+                         QStringLiteral("Impostazioni"));
+            return;
+        }
+        // Cancel is the default: an interaction that answers with it (a batch tool, a closed
+        // box) must never loop here.
         const int answer =
             ui().message(QStringLiteral("Impostazioni"),
                          QStringLiteral("Impossibile salvare le impostazioni dell'Ente nel file %1: %2.\n"
                                         "Le modifiche di questa sessione andranno perse.\n"
                                         "Riprovare?")
                              .arg(QDir::toNativeSeparators(dm.settingsFile()), why),
-                         Interaction::Icon::Warning, Interaction::Retry | Interaction::Cancel, Interaction::Retry);
+                         Interaction::Icon::Warning, Interaction::Retry | Interaction::Cancel, Interaction::Cancel);
         if (answer != Interaction::Retry)
             return;
     }

@@ -21,7 +21,10 @@ class Tdm;
 // Values are written so that they read back exactly: a value with blanks at either end, or one
 // enclosed in a pair of quotes, is written inside double quotes, which the reader takes off
 // again (as Windows does). Commas, semicolons, equals signs and quotes inside a value need
-// nothing. The file is Windows-1252; lines end with CR LF.
+// nothing. The file is written in Windows-1252 with lines ending in CR LF; it is read in whatever
+// encoding an editor saved it (UTF-16 or UTF-8, with or without byte-order mark, or Windows-1252).
+// A line with a character that Windows-1252 cannot hold is never written with a '?' instead:
+// saving refuses the whole file and names the value.
 class IniFile
 {
 public:
@@ -30,10 +33,16 @@ public:
     bool load(const QString& path);
     void parse(const QByteArray& bytes);
 
+    // What keeps the file from being written in Windows-1252, naming the section and key (or the
+    // line); empty when every line can be written.
+    QString unencodable() const;
     QByteArray toBytes() const;
+    // False, writing nothing, when unencodable() is not empty.
     bool write(QIODevice& device) const;
-    // Replaces path only when the whole file has been written (a temporary file renamed over it).
+    // Replaces path only when the whole file has been written (a temporary file renamed over it);
+    // when a line cannot be written the file is not touched and failedOnEncoding() is true.
     bool save(const QString& path);
+    bool failedOnEncoding() const { return m_cannotEncode; }
 
     bool contains(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
@@ -60,6 +69,7 @@ private:
 
     QList<Line> m_lines;
     QString m_error;
+    bool m_cannotEncode = false;
 };
 
 // Whole days from 30 December 1899 (the settings file's day numbers: 1 January 2008 is 39448).
@@ -71,11 +81,14 @@ TEnteSettings settingsFromIni(const IniFile& ini);
 void settingsToIni(const TEnteSettings& settings, IniFile& ini);
 
 bool readSettingsFile(const QString& path, TEnteSettings* settings, QString* error);
-bool writeSettingsFile(const QString& path, const TEnteSettings& settings, QString* error);
+// cannotEncode (optional) tells a value that Windows-1252 cannot hold from a failure of the disk.
+bool writeSettingsFile(const QString& path, const TEnteSettings& settings, QString* error,
+                       bool* cannotEncode = nullptr);
 
 // The data module's start and end steps: read ZOL.INI of the program folder into
 // dm.EnteSettings, and write it back. Both tell the user through ui() when the file cannot be
-// read or written; the end step offers to try again, so that the settings are not lost silently.
+// read or written; the end step offers to try again (Cancel being the default answer), so that
+// the settings are not lost silently, except for a value the file cannot hold, which it names.
 void ReadSettings(Tdm& dm);
 void WriteSettings(Tdm& dm);
 

@@ -1,7 +1,7 @@
 #include "reports/ReportEngine.h"
 
-#include "interaction/Interaction.h"
 #include "archive/Dataset.h"
+#include "interaction/Interaction.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPainter.h"
 
@@ -323,12 +323,29 @@ bool ReportEngine::prepareReport()
         deferred.append({pageIndex, item, object, row});
     };
     bool headerDone = false;
+    // A page header that grows with its texts until no band fits below it, or a report that runs
+    // to an absurd number of pages, stops the preparation: every layout ends.
+    const auto checkPage = [&]() {
+        if (!m_error.isEmpty()) {
+            pager.stopped = true;
+        } else if (pager.pageCount() > kMaxReportPages) {
+            m_error = m_template.placeMessage(
+                0, 0, QStringLiteral("la stampa supera le %1 pagine e non viene preparata").arg(kMaxReportPages));
+            pager.stopped = true;
+        } else if (header && pager.footerTop() - pager.currentTop() < mmToDots(kMinPageBodyMm)) {
+            m_error = m_template.placeMessage(
+                header->line, 0,
+                QStringLiteral("la testata di pagina, allungata dai suoi testi, non lascia spazio ai dati"));
+            pager.stopped = true;
+        }
+    };
     pager.onNewPage = [&]() {
         m_page = pager.pageCount();
         if (header && (headerDone || m_page > 1)) {
             pager.placeFixed(layout(*header));
             headerDone = true;
         }
+        checkPage();
     };
 
     const int rows = master && m_dataset ? m_dataset->rowCount() : 0;
@@ -341,6 +358,7 @@ bool ReportEngine::prepareReport()
     if (header && !headerDone && pager.pageCount() == 1) {
         m_page = 1;
         pager.placeFixed(layout(*header));
+        checkPage();
     }
     headerDone = true;
 

@@ -3,8 +3,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QtNumeric>
 
 #include <cmath>
+#include <limits>
 
 namespace zol::report {
 
@@ -44,6 +46,10 @@ bool toNumber(const QVariant& v, QVariant& out)
         out = qlonglong(0);
         return true;
     }
+    if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<qlonglong>::max())) {
+        out = v.toDouble();
+        return true;
+    }
     if (isIntegral(v)) {
         out = v.toLongLong();
         return true;
@@ -72,6 +78,24 @@ bool toNumber(const QVariant& v, QVariant& out)
         }
     }
     return false;
+}
+
+const QString kIntegerOverflow = QStringLiteral("il risultato supera i limiti dei numeri interi");
+
+// A whole number from a number (as toNumber gives it), rounded as Qt rounds; false when it is
+// not finite or lies beyond the 64-bit integers, where converting would be undefined.
+bool toWhole(const QVariant& number, qlonglong& out)
+{
+    if (isIntegral(number)) {
+        out = number.toLongLong();
+        return true;
+    }
+    const double d = number.toDouble();
+    // 2^63 is exact in a double; anything from there up does not fit.
+    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+        return false;
+    out = qRound64(d);
+    return true;
 }
 
 QDate toDate(const QVariant& v)
@@ -142,7 +166,20 @@ bool arithmetic(ExprNode::Op op, const QVariant& a, const QVariant& b, QVariant&
             return true;
         }
         if (a.typeId() == QMetaType::QDate && isNumeric(b)) {
-            out = a.toDate().addDays(b.toLongLong());
+            // A date plus days; a sum beyond the calendar is an error, not a wrapped number.
+            const QDate d = a.toDate();
+            qlonglong days = 0, day = 0;
+            if (!d.isValid()) {
+                out = QVariant();
+                return true;
+            }
+            const QDate sum =
+                toWhole(b, days) && !qAddOverflow(d.toJulianDay(), days, &day) ? QDate::fromJulianDay(day) : QDate();
+            if (!sum.isValid()) {
+                *error = QStringLiteral("la data risultante è fuori dal calendario");
+                return false;
+            }
+            out = sum;
             return true;
         }
         const bool numA = isNumeric(a) || (isMissing(a) && isNumeric(b));
@@ -166,8 +203,17 @@ bool arithmetic(ExprNode::Op op, const QVariant& a, const QVariant& b, QVariant&
         return true;
     }
     if (isIntegral(x) && isIntegral(y)) {
+        // Whole numbers stay whole; a result that does not fit is an error (never a wrap).
         const qlonglong i = x.toLongLong(), j = y.toLongLong();
-        out = op == ExprNode::Add ? i + j : (op == ExprNode::Sub ? i - j : i * j);
+        qlonglong r = 0;
+        const bool overflow = op == ExprNode::Add   ? qAddOverflow(i, j, &r)
+                              : op == ExprNode::Sub ? qSubOverflow(i, j, &r)
+                                                    : qMulOverflow(i, j, &r);
+        if (overflow) {
+            *error = kIntegerOverflow;
+            return false;
+        }
+        out = r;
         return true;
     }
     const double i = x.toDouble(), j = y.toDouble();
@@ -211,7 +257,13 @@ public:
             QVariant num;
             if (!toNumber(v, num))
                 return fail(n, QStringLiteral("il valore \"%1\" non è un numero").arg(displayText(v)));
-            out = isIntegral(num) ? QVariant(-num.toLongLong()) : QVariant(-num.toDouble());
+            if (!isIntegral(num)) {
+                out = -num.toDouble();
+                return true;
+            }
+            if (num.toLongLong() == std::numeric_limits<qlonglong>::min())
+                return fail(n, kIntegerOverflow);
+            out = -num.toLongLong();
             return true;
         }
         case ExprNode::Kind::Binary:
@@ -325,9 +377,10 @@ private:
             if (!toNumber(v[0], num))
                 return fail(n, QStringLiteral("il valore \"%1\" non è un numero").arg(displayText(v[0])));
             QVariant dec = qlonglong(0);
-            if (v.size() > 1 && !toNumber(v[1], dec))
+            qlonglong decimals = 0;
+            if (v.size() > 1 && (!toNumber(v[1], dec) || !toWhole(dec, decimals)))
                 return fail(n, QStringLiteral("numero di decimali non valido"));
-            out = italian.toString(num.toDouble(), 'f', int(qBound(qlonglong(0), dec.toLongLong(), qlonglong(10))));
+            out = italian.toString(num.toDouble(), 'f', int(qBound(qlonglong(0), decimals, qlonglong(10))));
             return true;
         }
         const QString text = displayText(v[0]);
@@ -343,10 +396,14 @@ private:
             out = text;
         else if (n.name == QLatin1String("SUBSTR")) {
             QVariant start, len = qlonglong(-1);
-            if (!toNumber(v[1], start) || (v.size() > 2 && !toNumber(v[2], len)))
+            qlonglong first = 0, count = -1;
+            if (!toNumber(v[1], start) || (v.size() > 2 && !toNumber(v[2], len)) || !toWhole(start, first) ||
+                !toWhole(len, count))
                 return fail(n, QStringLiteral("SUBSTR vuole posizione e lunghezza numeriche"));
-            const qlonglong from = qMax<qlonglong>(1, start.toLongLong()) - 1;
-            out = from >= text.size() ? QString() : text.mid(int(from), int(len.toLongLong()));
+            const qlonglong from = qMax<qlonglong>(1, first) - 1;
+            // A negative length takes the rest of the text, as does one longer than the text.
+            count = count < 0 ? -1 : qMin<qlonglong>(count, text.size());
+            out = from >= text.size() ? QString() : text.mid(qsizetype(from), qsizetype(count));
         } else
             return fail(n, QStringLiteral("funzione sconosciuta: %1").arg(n.name));
         return true;

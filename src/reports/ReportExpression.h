@@ -27,6 +27,7 @@ struct ExprNode
     QString name;   // Name, Call, UserCall (as written)
     Op op = Add;    // Unary, Binary
     int column = 0; // 1-based position in the expression text
+    int height = 1; // levels from this node down to its deepest leaf
     std::vector<std::unique_ptr<ExprNode>> args;
     QStringList argTexts; // UserCall: up to three argument texts, trimmed
     QString source;       // UserCall: the whole call as written
@@ -44,6 +45,14 @@ struct ExprError
     QString message;
     int column = 0;
 };
+
+// Limits of an expression, so that a broken or hostile template gives a message instead of
+// exhausting the stack (parsing and evaluation recurse, and a Windows thread's stack is 1 MB):
+// characters of one expression, levels of brackets, function calls and signs inside each other,
+// and levels of the parsed tree (a chain of "+" makes one level per operand).
+constexpr int kMaxExpressionLength = 4000;
+constexpr int kMaxExpressionNesting = 64;
+constexpr int kMaxExpressionHeight = 256;
 
 // The expression language of the templates (documented in docs/report-templates.md):
 // literals 'text' and 12 / 1.5, names, + - * /, comparisons, and / or / not, parentheses,

@@ -41,6 +41,11 @@ public:
 
     ExprPtr parse()
     {
+        if (m_text.size() > kMaxExpressionLength)
+            return fail(QStringLiteral("espressione troppo lunga (%1 caratteri, al massimo %2)")
+                            .arg(m_text.size())
+                            .arg(kMaxExpressionLength),
+                        0);
         if (!advance())
             return nullptr;
         if (m_tok.type == Token::End)
@@ -153,8 +158,47 @@ private:
         return m_tok.type == Token::Ident && m_tok.text.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
     }
 
-    static std::unique_ptr<ExprNode> binary(ExprNode::Op op, std::unique_ptr<ExprNode> l, std::unique_ptr<ExprNode> r,
-                                            int column)
+    // Brackets, call arguments and chains of signs make the parser recurse: each level is
+    // counted while it is open, and too many stop the parse before the stack runs out.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser& p) : m_p(p) { ++m_p.m_nesting; }
+        ~Nesting() { --m_p.m_nesting; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        bool tooDeep() const { return m_p.m_nesting > kMaxExpressionNesting; }
+
+    private:
+        Parser& m_p;
+    };
+
+    std::nullptr_t tooDeep(int offset)
+    {
+        return fail(QStringLiteral("espressione annidata troppo a fondo (più di %1 livelli di parentesi, funzioni o "
+                                   "segni)")
+                        .arg(kMaxExpressionNesting),
+                    offset);
+    }
+
+    // Evaluation walks the tree recursively: its height is bounded too. A long chain such as
+    // 1 + 1 + 1 ... is flat to read but makes one level per operand.
+    bool tooTall(ExprNode& n)
+    {
+        int below = 0;
+        for (const auto& a : n.args)
+            below = qMax(below, a->height);
+        n.height = below + 1;
+        if (n.height <= kMaxExpressionHeight)
+            return false;
+        fail(QStringLiteral("espressione troppo complessa (più di %1 operazioni concatenate o annidate)")
+                 .arg(kMaxExpressionHeight),
+             n.column - 1);
+        return true;
+    }
+
+    std::unique_ptr<ExprNode> binary(ExprNode::Op op, std::unique_ptr<ExprNode> l, std::unique_ptr<ExprNode> r,
+                                     int column)
     {
         auto n = std::make_unique<ExprNode>();
         n->kind = ExprNode::Kind::Binary;
@@ -162,11 +206,16 @@ private:
         n->column = column;
         n->args.push_back(std::move(l));
         n->args.push_back(std::move(r));
+        if (tooTall(*n))
+            return nullptr;
         return n;
     }
 
     std::unique_ptr<ExprNode> orExpr()
     {
+        Nesting level(*this);
+        if (level.tooDeep())
+            return tooDeep(m_tok.start);
         auto left = andExpr();
         while (left && isKeyword("OR")) {
             const int col = m_tok.start + 1;
@@ -198,6 +247,9 @@ private:
     std::unique_ptr<ExprNode> notExpr()
     {
         if (isKeyword("NOT")) {
+            Nesting level(*this);
+            if (level.tooDeep())
+                return tooDeep(m_tok.start);
             auto n = std::make_unique<ExprNode>();
             n->kind = ExprNode::Kind::Unary;
             n->op = ExprNode::Not;
@@ -208,6 +260,8 @@ private:
             if (!operand)
                 return nullptr;
             n->args.push_back(std::move(operand));
+            if (tooTall(*n))
+                return nullptr;
             return n;
         }
         return comparison();
@@ -273,6 +327,9 @@ private:
     std::unique_ptr<ExprNode> unary()
     {
         if (isSymbol("-")) {
+            Nesting level(*this);
+            if (level.tooDeep())
+                return tooDeep(m_tok.start);
             auto n = std::make_unique<ExprNode>();
             n->kind = ExprNode::Kind::Unary;
             n->op = ExprNode::Neg;
@@ -283,6 +340,8 @@ private:
             if (!operand)
                 return nullptr;
             n->args.push_back(std::move(operand));
+            if (tooTall(*n))
+                return nullptr;
             return n;
         }
         return primary();
@@ -371,6 +430,8 @@ private:
         const int callEnd = m_tok.end;
         if (!advance())
             return nullptr;
+        if (tooTall(*n))
+            return nullptr;
         const int count = int(n->args.size());
         if (const BuiltinDef* b = builtin(n->name)) {
             if (count < b->minArgs || count > b->maxArgs) {
@@ -399,6 +460,7 @@ private:
     ExprError* m_error;
     int m_pos = 0;
     Token m_tok;
+    int m_nesting = 0;
     bool m_failed = false;
 };
 

@@ -3,6 +3,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <queue>
+#include <vector>
 
 namespace zol::report {
 
@@ -169,16 +171,21 @@ BandLayout Layouter::layoutBand(const Band& band, const std::function<QString(co
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return band.objects.at(a).y < band.objects.at(b).y; });
     QList<double> grownBy(count, 0.0); // how far each object's bottom moved down
+    // Objects already laid out, lowest declared bottom first: those that end above the next
+    // object are taken out in turn and their growth folded into `shift`, so a band of many
+    // objects costs n log n, not n squared.
+    const auto bottomLater = [&](int a, int b) {
+        return band.objects.at(a).y + band.objects.at(a).h > band.objects.at(b).y + band.objects.at(b).h;
+    };
+    std::priority_queue<int, std::vector<int>, decltype(bottomLater)> done(bottomLater);
+    double shift = 0;
     double height = declared;
     for (int k = 0; k < count; ++k) {
         const int i = order.at(k);
         const ReportObject& o = band.objects.at(i);
-        double shift = 0;
-        for (int m = 0; m < k; ++m) {
-            const int j = order.at(m);
-            const ReportObject& above = band.objects.at(j);
-            if (above.y + above.h <= o.y + 0.001)
-                shift = qMax(shift, grownBy.at(j));
+        while (!done.empty() && band.objects.at(done.top()).y + band.objects.at(done.top()).h <= o.y + 0.001) {
+            shift = qMax(shift, grownBy.at(done.top()));
+            done.pop();
         }
         PageItem& item = out.items[i];
         item.rect = QRectF(m_left + mmToDots(o.x), mmToDots(o.y) + shift, mmToDots(o.w), mmToDots(o.h));
@@ -200,6 +207,7 @@ BandLayout Layouter::layoutBand(const Band& band, const std::function<QString(co
         }
         const double originalBottom = mmToDots(o.y + o.h);
         grownBy[i] = item.rect.bottom() - originalBottom;
+        done.push(i);
         // A grown or moved object keeps the space it had below it in the band.
         height = qMax(height, item.rect.bottom() + (declared - originalBottom));
         out.source[i] = o.kind == ReportObject::Kind::Text && deferred(o) ? &o : nullptr;
@@ -264,7 +272,7 @@ void Paginator::put(const BandLayout& band, double top)
 
 void Paginator::place(BandLayout band)
 {
-    for (;;) {
+    while (!stopped) {
         const double avail = footerTop() - m_y;
         if (band.height <= avail + kEps) {
             placeFixed(band);

@@ -73,6 +73,11 @@ public:
     int pageCount() const { return int(m_out.pages.size()); }
     // The last record placed on each page, for the page footers.
     QList<int> lastRowOfPage;
+    // Set (by onNewPage) when the report cannot go on: place() then returns at once.
+    bool stopped = false;
+
+    // Where the next band would start on the current page.
+    double currentTop() const { return m_y; }
 
 private:
     double cutPoint(const BandLayout& band, double avail) const;

@@ -21,7 +21,15 @@ bool ReportTemplate::load(const QString& path)
         m_error = QStringLiteral("Impossibile leggere il modello di stampa \"%1\": %2").arg(m_name, f.errorString());
         return false;
     }
-    const QByteArray bytes = f.readAll();
+    if (f.size() > kMaxTemplateBytes) {
+        m_error =
+            placeMessage(0, 0,
+                         QStringLiteral("il file è troppo grande per un modello di stampa (%1 byte, al massimo %2)")
+                             .arg(f.size())
+                             .arg(kMaxTemplateBytes));
+        return false;
+    }
+    const QByteArray bytes = f.read(kMaxTemplateBytes + 1);
     QString text = QString::fromUtf8(bytes);
     if (text.contains(QChar::ReplacementCharacter)) {
         m_error = placeMessage(0, 0, QStringLiteral("il file non è un testo UTF-8"));

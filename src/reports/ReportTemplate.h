@@ -12,6 +12,17 @@ namespace zol::report {
 
 enum class BandType { Title, PageHeader, MasterData, PageFooter, Summary };
 
+// Every measure of a template (page, margins, bands, objects, line widths) is a finite number of
+// millimetres up to this: no sheet the office prints is larger, and the layout must stay finite
+// to end.
+constexpr double kMaxMeasureMm = 5000;
+// A template is a small text file; anything larger is not one (the shipped ones are under 5 KB).
+constexpr qint64 kMaxTemplateBytes = 1024 * 1024;
+// Room that the page header and footer must leave for the bands between them, in millimetres.
+constexpr double kMinPageBodyMm = 10;
+// A prepared report never has more pages than this: beyond it the template is taken for wrong.
+constexpr int kMaxReportPages = 50000;
+
 // A piece of a text object: a literal text or an expression written between [ and ].
 struct TextPiece
 {

@@ -1,5 +1,7 @@
 #include "reports/ReportTemplateParser.h"
 
+#include <cmath>
+
 namespace zol::report {
 
 namespace {
@@ -58,6 +60,11 @@ public:
 
     bool parse(const QString& text)
     {
+        if (text.size() > kMaxTemplateBytes)
+            return fail(0, 0,
+                        QStringLiteral("il testo è troppo lungo per un modello di stampa (%1 caratteri, al massimo %2)")
+                            .arg(text.size())
+                            .arg(kMaxTemplateBytes));
         const QStringList lines =
             QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i)
@@ -74,7 +81,7 @@ public:
         for (const Band& b : m_t.bands)
             if (b.type == BandType::PageHeader || b.type == BandType::PageFooter)
                 fixed += b.height;
-        if (p.contentWidth() <= 0 || pageBody - fixed < 10)
+        if (p.contentWidth() <= 0 || pageBody - fixed < kMinPageBodyMm)
             return fail(0, 0, QStringLiteral("margini, testata e piede di pagina non lasciano spazio ai dati"));
         return true;
     }
@@ -150,12 +157,19 @@ private:
         return false;
     }
 
-    bool number(const Word& w, int line, double& out, bool allowNegative = false)
+    // A measure: a finite number of millimetres from 0 to kMaxMeasureMm ("nan", "inf" and
+    // "1e308" read as numbers, but no layout can end with them).
+    bool number(const Word& w, int line, double& out)
     {
         bool ok = false;
         const double v = w.value.toDouble(&ok);
-        if (!ok || (!allowNegative && v < 0))
+        if (!ok || !std::isfinite(v) || v < 0)
             return fail(line, w.column, QStringLiteral("valore non valido per %1: \"%2\"").arg(w.key, w.value));
+        if (v > kMaxMeasureMm)
+            return fail(line, w.column,
+                        QStringLiteral("valore fuori misura per %1: \"%2\" (al massimo %3 mm)")
+                            .arg(w.key, w.value)
+                            .arg(kMaxMeasureMm));
         out = v;
         return true;
     }
@@ -270,7 +284,7 @@ private:
                 bool ok = parts.size() == 4;
                 for (int i = 0; ok && i < 4; ++i) {
                     m[i] = parts.at(i).toDouble(&ok);
-                    ok = ok && m[i] >= 0;
+                    ok = ok && std::isfinite(m[i]) && m[i] >= 0 && m[i] <= kMaxMeasureMm;
                 }
                 if (!ok)
                     return fail(

@@ -155,6 +155,48 @@ void TestReportEngine::brokenTemplate_data()
     row("empty file", "# nulla\n", "Modello di stampa \"prova.frf\": il modello non contiene bande.");
     row("another format", "<?xml version=\"1.0\"?>\n<report/>\n",
         prefix + "riga 1, colonna 1: parola chiave sconosciuta \"<?xml\".");
+
+    // Hostile templates: each gives its message and place, none may exhaust the stack or loop.
+    const auto expr = [](const QString& e) { return bandText("masterdata", 6, {textObject("[" + e + "]")}); };
+    const QString nesting = "espressione annidata troppo a fondo (più di 64 livelli di parentesi, funzioni o segni).";
+    row("thousands of nested brackets", expr(QString(1500, '(') + "1" + QString(1500, ')')),
+        prefix + "riga 2, colonna 91: " + nesting);
+    row("nested calls", expr(QString("UPPER(").repeated(100) + "'x'" + QString(100, ')')),
+        prefix + "riga 2, colonna 411: " + nesting);
+    row("chain of signs", expr(QString(3000, '-') + "1"), prefix + "riga 2, colonna 90: " + nesting);
+    row("long chain of sums", expr("1" + QString("+1").repeated(1999)),
+        prefix + "riga 2, colonna 538: espressione troppo complessa (più di 256 operazioni concatenate o annidate).");
+    row("expression too long", expr(QString(50000, '(') + "1" + QString(50000, ')')),
+        prefix + "riga 2, colonna 27: espressione troppo lunga (100001 caratteri, al massimo 4000).");
+    row("band height nan", "band masterdata height=nan\nend\n",
+        prefix + "riga 1, colonna 17: valore non valido per height: \"nan\".");
+    row("object height inf", bandText("masterdata", 6, {"text x=0 y=0 w=100 h=inf \"x\""}),
+        prefix + "riga 2, colonna 20: valore non valido per h: \"inf\".");
+    row("object width -inf", bandText("masterdata", 6, {"text x=0 y=0 w=-inf h=5 \"x\""}),
+        prefix + "riga 2, colonna 14: valore non valido per w: \"-inf\".");
+    row("position 1e308", bandText("masterdata", 6, {"text x=1e308 y=0 w=10 h=5 \"x\""}),
+        prefix + "riga 2, colonna 6: valore fuori misura per x: \"1e308\" (al massimo 5000 mm).");
+    row("page width 1e308", "page width=1e308\n" + bandText("masterdata", 6, {}),
+        prefix + "riga 1, colonna 6: valore fuori misura per width: \"1e308\" (al massimo 5000 mm).");
+    row("page height nan", "page height=nan\n" + bandText("masterdata", 6, {}),
+        prefix + "riga 1, colonna 6: valore non valido per height: \"nan\".");
+    row("margins inf", "page margins=15,inf,15,15\n" + bandText("masterdata", 6, {}),
+        prefix + "riga 1, colonna 6: margini non validi \"15,inf,15,15\" (sinistro,alto,destro,basso in mm).");
+    row("font size nan", "font size=nan\n" + bandText("masterdata", 6, {}),
+        prefix + "riga 1, colonna 6: valore non valido per size: \"nan\".");
+    row("line width inf", bandText("masterdata", 6, {"line x=0 y=1 w=100 h=0 width=inf"}),
+        prefix + "riga 2, colonna 24: valore non valido per width: \"inf\".");
+    row("header grows past the page",
+        bandText("pageheader", 10, {textObject(QString("riga\\n").repeated(300), "stretch")}) +
+            bandText("masterdata", 6, {textObject("[NOME]")}),
+        prefix + "riga 1: la testata di pagina, allungata dai suoi testi, non lascia spazio ai dati.");
+    const QString overflow = "il risultato supera i limiti dei numeri interi.";
+    row("sum overflows", expr("9223372036854775807 + 1"), prefix + "riga 2, colonna 47: " + overflow);
+    row("difference overflows", expr("0 - 9223372036854775807 - 2"), prefix + "riga 2, colonna 51: " + overflow);
+    row("product overflows", expr("NUM * 9223372036854775807"), prefix + "riga 2, colonna 31: " + overflow);
+    row("negation overflows", expr("-(0 - 9223372036854775807 - 1)"), prefix + "riga 2, colonna 27: " + overflow);
+    row("date beyond the calendar", expr("D + 9223372036854775807"),
+        prefix + "riga 2, colonna 29: la data risultante è fuori dal calendario.");
 }
 
 void TestReportEngine::brokenTemplate()

@@ -9,10 +9,48 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace zol;
+
+namespace {
+
+// Answers every question with its default button, as a batch tool or a closed box does, and
+// counts the questions; from the fifth on it answers Cancel, so that a loop fails the test
+// instead of hanging it.
+class DefaultAnswers : public QuietInteraction
+{
+public:
+    int message(const QString&, const QString& text, Icon, int buttons, int defaultButton) override
+    {
+        texts << text;
+        defaults << defaultButton;
+        if (buttons == Ok)
+            return Ok;
+        return texts.size() < 5 ? defaultButton : int(Cancel);
+    }
+    QStringList texts;
+    QList<int> defaults;
+};
+
+const QString kOfficeSettings = QStringLiteral("[ENTE]\r\n"
+                                               "DENOMINAZIONE=COMUNE DI CANTÙ\r\n"
+                                               "CITTA=CANTÙ\r\n"
+                                               "RESPONSABILE=NICOLÒ D'ANGELO € 5\r\n"
+                                               "BELFIORE=B639\r\n"
+                                               "[ESEG]\r\n"
+                                               "PRIMAESECUZIONE=0\r\n"
+                                               "PROVAUPDATE=39448\r\n");
+
+QByteArray encoded(QStringConverter::Encoding encoding, const QString& text, bool bom)
+{
+    QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder.encode(text);
+}
+
+} // namespace
 
 class TestSettingsFile : public QObject
 {
@@ -181,6 +219,122 @@ private slots:
         QTEST(s.BELFIORE, "belfiore");
         QTEST(s.PRIMAESECUZIONE, "prima");
         QTEST(s.PROVAUPDATE, "provaUpdate");
+    }
+
+    // The same settings saved by different editors read the same; "CANTÙ" stays "CANTÙ", and
+    // rewriting the file gives it back in Windows-1252.
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("windows-1252") << Cp1252::encode(kOfficeSettings);
+        QTest::newRow("utf-8") << encoded(QStringConverter::Utf8, kOfficeSettings, false);
+        QTest::newRow("utf-8 with byte-order mark") << encoded(QStringConverter::Utf8, kOfficeSettings, true);
+        QTest::newRow("utf-16 little-endian") << encoded(QStringConverter::Utf16LE, kOfficeSettings, true);
+        QTest::newRow("utf-16 big-endian") << encoded(QStringConverter::Utf16BE, kOfficeSettings, true);
+        QTest::newRow("utf-16 without byte-order mark") << encoded(QStringConverter::Utf16LE, kOfficeSettings, false);
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ZOL.INI"));
+        writeAll(path, file);
+        TEnteSettings s;
+        QString why;
+        QVERIFY(readSettingsFile(path, &s, &why));
+        QCOMPARE(s.DENOMINAZIONE, QStringLiteral("COMUNE DI CANTÙ"));
+        QCOMPARE(s.CITTA, QStringLiteral("CANTÙ"));
+        QCOMPARE(s.RESPONSABILE, QStringLiteral("NICOLÒ D'ANGELO € 5"));
+        QCOMPARE(s.BELFIORE, QStringLiteral("B639"));
+        QCOMPARE(s.PRIMAESECUZIONE, false);
+        QCOMPARE(s.PROVAUPDATE, 39448);
+
+        QVERIFY2(writeSettingsFile(path, s, &why), qPrintable(why));
+        const QByteArray written = readAll(path);
+        QVERIFY(written.startsWith("[ENTE]\r\nDENOMINAZIONE=COMUNE DI CANT\xD9\r\nCITTA=CANT\xD9\r\n"
+                                   "RESPONSABILE=NICOL\xD2 D'ANGELO \x80 5\r\nBELFIORE=B639\r\nINDIRIZZO=\r\n"));
+        TEnteSettings again;
+        QVERIFY(readSettingsFile(path, &again, &why));
+        QCOMPARE(again.DENOMINAZIONE, s.DENOMINAZIONE);
+        QCOMPARE(again.RESPONSABILE, s.RESPONSABILE);
+    }
+
+    // A value that Windows-1252 cannot hold is named before anything is written; the old file
+    // stays byte for byte, and nothing turns into '?'.
+    void valueThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("responsabile");
+        QTest::addColumn<QString>("message");
+        const QByteArray plain = "[ENTE]\r\nBELFIORE=B639\r\n";
+        QTest::newRow("letter typed in the program")
+            << plain << QStringLiteral("ŁUKASZ NOWAK")
+            << QStringLiteral("il valore di RESPONSABILE nella sezione [ENTE] contiene il carattere \"Ł\", che il file "
+                              "(scritto in codifica Windows-1252) non può contenere");
+        QTest::newRow("letter of another program's key in a utf-8 file")
+            << encoded(QStringConverter::Utf8, QStringLiteral("[ENTE]\nBELFIORE=B639\n[UFFICIO]\nSEDE=ŁÓDŹ\n"), false)
+            << QString()
+            << QStringLiteral("il valore di SEDE nella sezione [UFFICIO] contiene il carattere \"Ł\", che il file "
+                              "(scritto in codifica Windows-1252) non può contenere");
+        QTest::newRow("byte undefined in windows-1252")
+            << QByteArray("[ENTE]\r\nBELFIORE=B639\r\nNOTE=A\x81"
+                          "B\r\n")
+            << QString()
+            << QStringLiteral("il valore di NOTE nella sezione [ENTE] contiene il carattere di codice U+0081, che il "
+                              "file (scritto in codifica Windows-1252) non può contenere");
+        QTest::newRow("comment line")
+            << encoded(QStringConverter::Utf8, QStringLiteral("; ufficio di Łódź\n[ENTE]\n"), true) << QString()
+            << QStringLiteral("la riga 1 contiene il carattere \"Ł\", che il file (scritto in codifica Windows-1252) "
+                              "non può contenere");
+    }
+    void valueThatCannotBeWritten()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, responsabile);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ZOL.INI"));
+        writeAll(path, file);
+        TEnteSettings s;
+        QString why;
+        QVERIFY(readSettingsFile(path, &s, &why));
+        s.RESPONSABILE = responsabile;
+        bool cannotEncode = false;
+        QVERIFY(!writeSettingsFile(path, s, &why, &cannotEncode));
+        QVERIFY(cannotEncode);
+        QCOMPARE(why, message);
+        QCOMPARE(readAll(path), file);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ZOL.INI"});
+
+        // At the end of the program the user is told once, with the file's name; no retry.
+        Tdm dm(dir.path());
+        dm.EnteSettings = s;
+        zol::test::ScriptedInteraction user;
+        WriteSettings(dm);
+        QCOMPARE(user.messages.size(), 1);
+        QCOMPARE(user.messages.first().buttons, int(Interaction::Ok));
+        QCOMPARE(user.messages.first().text,
+                 QStringLiteral("Impossibile salvare le impostazioni dell'Ente nel file %1: %2.\n"
+                                "Il file non è stato modificato e le modifiche di questa sessione andranno perse: "
+                                "correggere il valore nel file.")
+                     .arg(QDir::toNativeSeparators(dm.settingsFile()), message));
+        QCOMPARE(readAll(path), file);
+    }
+
+    // A file that cannot be written, under a user who answers with the default button: asked
+    // once, with Cancel as the default, and the end step returns.
+    void unwritableFileDefaultAnswerEnds()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("ZOL.INI")));
+        Tdm dm(dir.path());
+        DefaultAnswers user;
+        InteractionGuard guard(&user);
+        WriteSettings(dm);
+        QCOMPARE(user.texts.size(), 1);
+        QCOMPARE(user.defaults.first(), int(Interaction::Cancel));
+        QVERIFY(user.texts.first().endsWith(QStringLiteral("\nLe modifiche di questa sessione andranno perse.\n"
+                                                           "Riprovare?")));
     }
 
     // What others keep in the file stays where it was; the program's keys are updated in place.
