@@ -89,6 +89,10 @@ public:
     // True when every table named can serve; otherwise shows, in one message, "La tabella NAME
     // non è disponibile: ..." for each that cannot, and returns false.
     bool requireTables(const QStringList& tables);
+    // The text requireTables shows for these tables; empty when all can serve.
+    QString unavailableText(const QStringList& tables) const;
+    // The names of the ten tables, in the order they are opened.
+    static QStringList tableNames();
 
     // Repairs one table now: closes its view, rebuilds its file from every row that can still
     // be read (repairTableFile), checks it and opens it again. progress gets percentages. Not

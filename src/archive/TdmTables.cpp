@@ -331,7 +331,7 @@ QString Tdm::unavailableReason(const QString& table) const
     return m_db.isOpen() ? QStringLiteral("la tabella non è aperta") : QStringLiteral("l'archivio non è aperto");
 }
 
-bool Tdm::requireTables(const QStringList& tables)
+QString Tdm::unavailableText(const QStringList& tables) const
 {
     QStringList lines;
     for (const QString& t : tables) {
@@ -339,10 +339,24 @@ bool Tdm::requireTables(const QStringList& tables)
         if (!why.isEmpty())
             lines << QStringLiteral("La tabella %1 non è disponibile: %2").arg(t.toUpper(), why);
     }
-    if (lines.isEmpty())
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool Tdm::requireTables(const QStringList& tables)
+{
+    const QString text = unavailableText(tables);
+    if (text.isEmpty())
         return true;
-    ui().warning(lines.join(QLatin1Char('\n')));
+    ui().warning(text);
     return false;
+}
+
+QStringList Tdm::tableNames()
+{
+    QStringList out;
+    for (const TableDef& t : Schema::tables())
+        out << t.name;
+    return out;
 }
 
 void Tdm::onDamage(const QStringList& schemas, SqlError& error)

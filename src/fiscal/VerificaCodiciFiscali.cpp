@@ -1,9 +1,9 @@
 #include "fiscal/VerificaCodiciFiscali.h"
 
-#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodiceFiscale.h"
 #include "interaction/EventPump.h"
+#include "interaction/Interaction.h"
 
 #include <QDate>
 #include <QHash>
@@ -22,6 +22,12 @@ bool VerificaCodiciFiscali(Tdm& dm, QString* error)
 {
     if (error)
         error->clear();
+    const QString unavailable = dm.unavailableText({QStringLiteral("RICHIEDENTI"), QStringLiteral("COMUNI")});
+    if (!unavailable.isEmpty()) {
+        if (error)
+            *error = unavailable;
+        return false;
+    }
     MemTable& list = dm.mtProblemi;
     list.open();
     list.emptyTable();

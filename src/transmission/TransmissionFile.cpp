@@ -1,10 +1,10 @@
 #include "transmission/TransmissionFile.h"
 
-#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodeLengthRules.h"
-#include "interaction/EventPump.h"
 #include "fiscal/VerificaCodiciFiscali.h"
+#include "interaction/EventPump.h"
+#include "interaction/Interaction.h"
 #include "transmission/RowReaders.h"
 #include "transmission/TransmissionWriter.h"
 
@@ -295,6 +295,8 @@ bool ControlliPreliminari(Tdm& dm)
 TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& options)
 {
     TransmissionResult result;
+    if (!dm.requireTables(Tdm::tableNames()))
+        return result;
 
     EliminaLegamiOrfani(dm);
 
