@@ -1,8 +1,8 @@
 #include "filings/FilingLifecycle.h"
 
+#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "filings/FilingYears.h"
-#include "interaction/Interaction.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "fiscal/VerificaCodiciFiscali.h"
 
+#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodiceFiscale.h"
 #include "interaction/EventPump.h"
-#include "interaction/Interaction.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "transmission/TransmissionFile.h"
 
+#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodeLengthRules.h"
-#include "fiscal/VerificaCodiciFiscali.h"
 #include "interaction/EventPump.h"
-#include "interaction/Interaction.h"
+#include "fiscal/VerificaCodiciFiscali.h"
 #include "transmission/RowReaders.h"
 #include "transmission/TransmissionWriter.h"
 
