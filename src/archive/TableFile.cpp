@@ -197,9 +197,9 @@ BtreePage readBtreePage(const QByteArray& page, int offset, quint32 pageCount)
                    (!interior || (right >= 2 && right <= pageCount));
     const int cells = qMin(p.cellCount, (size - offset - headerLength) / 2);
     for (int i = 0; i < cells; ++i) {
-        const int at = u16(page, offset + headerLength + 2 * i);
-        if (at < offset + headerLength || at > size - 4)
-            continue;
+        // The engine follows a pointer wherever it points within the page (it checks cells only
+        // when asked to): so does this reading, or a rowid that a lookup finds could be missed.
+        const int at = u16(page, offset + headerLength + 2 * i) & (size - 1);
         p.cellOffsets << at;
         if (interior) {
             const quint32 child = u32(page, at);

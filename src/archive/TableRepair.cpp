@@ -144,19 +144,21 @@ public:
 
     bool ready() const { return m_insert.isValid(); }
 
-    void take(qint64 rowid, sqlite3_stmt* row, int first)
+    // False when the row was had before.
+    bool take(qint64 rowid, sqlite3_stmt* row, int first)
     {
         if (m_failed)
-            return;
+            return false;
         // Two rows under one id are told apart by their values; a row met twice is kept once.
         const quint64 hash = rowHash(row, first, m_count) ^ (quint64(rowid) * 0x9E3779B97F4A7C15ull);
         const bool usable = rowid >= 1 && rowid <= std::numeric_limits<qint32>::max();
         if (usable) {
             const auto it = m_seen.find(rowid);
             if (it != m_seen.end()) {
-                if (it->second != hash && !m_heldHashes.count(hash))
-                    hold(row, first, hash); // another row under the same id
-                return;
+                if (it->second == hash || m_heldHashes.count(hash))
+                    return false;
+                hold(row, first, hash); // another row under the same id
+                return true;
             }
             m_seen.emplace(rowid, hash);
             m_insert.reset();
@@ -166,15 +168,18 @@ public:
             if (!m_insert.exec()) {
                 m_failed = true;
                 m_error = m_insert.error().text;
-                return;
+                return false;
             }
             m_highest = qMax(m_highest, rowid);
             ++m_inserted;
-        } else if (!m_heldHashes.count(hash)) {
+        } else if (m_heldHashes.count(hash)) {
+            return false;
+        } else {
             hold(row, first, hash);
         }
         if ((++m_taken % 256) == 0 && m_progress)
             m_progress(-1);
+        return true;
     }
 
     // Gives the held rows ids after every id in use; false on a failed insert.
@@ -289,8 +294,9 @@ TableRepairResult repairTableFile(const QString& path, const QString& table, con
             why = QStringLiteral("impossibile scrivere la tabella ricostruita: %1").arg(dst.error().text);
         }
         if (ok) {
-            salvage.read([&rebuild](qint64 rowid, sqlite3_stmt* row, int first) { rebuild.take(rowid, row, first); },
-                         [&](int p) { report(5 + p * 80 / 100); });
+            salvage.read(
+                [&rebuild](qint64 rowid, sqlite3_stmt* row, int first) { return rebuild.take(rowid, row, first); },
+                [&](int p) { report(5 + p * 80 / 100); });
             r.rowsReadable = rebuild.readable();
             r.rowsRenumbered = rebuild.renumbered();
             if (rebuild.failed()) {

@@ -20,47 +20,11 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// Stretches of rowids that a scan has shown whole: no row in them but those it returned.
-class Coverage
-{
-public:
-    void add(qint64 from, qint64 to)
-    {
-        if (to < from)
-            return;
-        constexpr qint64 lowest = std::numeric_limits<qint64>::min();
-        constexpr qint64 highest = std::numeric_limits<qint64>::max();
-        auto it = m_spans.upper_bound(from);
-        if (it != m_spans.begin()) {
-            auto before = std::prev(it);
-            if (before->second >= from || (from > lowest && before->second == from - 1)) {
-                from = before->first;
-                to = std::max(to, before->second);
-                it = m_spans.erase(before);
-            }
-        }
-        while (it != m_spans.end() && (it->first <= to || (to < highest && it->first == to + 1))) {
-            to = std::max(to, it->second);
-            it = m_spans.erase(it);
-        }
-        m_spans[from] = to;
-    }
-    bool covers(qint64 x) const
-    {
-        auto it = m_spans.upper_bound(x);
-        if (it == m_spans.begin())
-            return false;
-        --it;
-        return x <= it->second;
-    }
-
-private:
-    std::map<qint64, qint64> m_spans; // disjoint, not touching
-};
-
 // Reads one table through the engine: a scan from the start, a scan from the end, then a lookup
-// of each candidate rowid that neither reached, each found row followed by a scan onwards.
-// Every statement reads whole rows: a row whose rowid reads but whose columns do not is not read.
+// of each candidate rowid, each row not met before followed by a scan onwards. Scans after
+// the first stop at a row met before, so that every row is read by a scan about once. Every
+// statement reads whole rows: a row whose rowid reads but whose columns do not is not read.
+// Nothing is inferred from what a scan did not return: a damaged cell may carry any rowid.
 class RowReader
 {
 public:
@@ -69,45 +33,41 @@ public:
     {
         const QString from = QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED").arg(select, quoted(table));
         m_all = from + QStringLiteral(" ORDER BY rowid");
+        m_backwards = from + QStringLiteral(" ORDER BY rowid DESC");
         m_onwards = m_db.prepare(from + QStringLiteral(" WHERE rowid >= ? ORDER BY rowid"));
         m_lookup = m_db.prepare(from + QStringLiteral(" WHERE rowid = ?"));
-        m_backwards = from + QStringLiteral(" ORDER BY rowid DESC");
     }
 
-    bool ready() const { return m_onwards.isValid() && m_lookup.isValid(); }
-
-    void read(const std::vector<qint64>& candidates, const std::function<bool(qint64)>& alreadyRead,
-              const std::function<void(qint64)>& tick)
+    void read(const std::vector<qint64>& candidates, const std::function<void(qint64)>& tick)
     {
-        if (!ready()) {
+        if (!m_onwards.isValid() || !m_lookup.isValid()) {
             ++*m_errors;
             return;
         }
         {
             Statement all = m_db.prepare(m_all);
-            if (scan(all, std::numeric_limits<qint64>::min(), true))
+            if (scan(all, false))
                 return; // the whole table read in one go
         }
         {
             Statement back = m_db.prepare(m_backwards);
-            scan(back, std::numeric_limits<qint64>::max(), false);
+            scan(back, true);
         }
+        // Every candidate is looked up, also one a scan has read: in a damaged page a lookup
+        // may find another cell under the same rowid than the scan did.
         qint64 done = 0;
         for (qint64 x : candidates) {
             if (tick && (++done % 64) == 0)
                 tick(done);
-            if (m_covered.covers(x) || alreadyRead(x))
-                continue;
             m_lookup.reset();
             m_lookup.bind(1, x);
             if (m_lookup.step()) {
-                m_sink(x, m_lookup.handle(), 1);
+                const bool fresh = m_sink(x, m_lookup.handle(), 1);
                 m_lookup.reset();
-                m_covered.add(x, x);
-                if (x < std::numeric_limits<qint64>::max()) {
+                if (fresh && x < std::numeric_limits<qint64>::max()) {
                     m_onwards.reset();
                     m_onwards.bind(1, x + 1);
-                    scan(m_onwards, x + 1, true);
+                    scan(m_onwards, true);
                 }
             } else if (m_lookup.error().isError()) {
                 ++*m_errors;
@@ -119,47 +79,28 @@ public:
     }
 
 private:
-    // Steps s to its end, its first failure or the first row of a stretch already read. Forward
-    // scans start at start (inclusive), backward ones at start going down. Marks what the scan
-    // has shown whole; true when it read to the end of the table.
-    bool scan(Statement& s, qint64 start, bool forward)
+    // Steps s to its end or its first failure; with stopAtRead also to the first row met before.
+    // True when it read to the end without failing.
+    bool scan(Statement& s, bool stopAtRead)
     {
         if (!s.isValid()) {
             ++*m_errors;
             return false;
         }
-        bool any = false;
-        bool ordered = true;
-        bool joined = false;
-        qint64 last = 0;
+        bool stopped = false;
         while (s.step()) {
-            const qint64 rowid = sqlite3_column_int64(s.handle(), 0);
-            if (any && (forward ? rowid <= last : rowid >= last))
-                ordered = false;
-            if (ordered && m_covered.covers(rowid)) {
-                joined = true;
-                last = rowid;
+            // A row read before (same rowid, same values) ends the scan: what follows was read
+            // then too. Another row under a known rowid does not.
+            if (!m_sink(sqlite3_column_int64(s.handle(), 0), s.handle(), 1) && stopAtRead) {
+                stopped = true;
                 break;
             }
-            any = true;
-            last = rowid;
-            m_sink(rowid, s.handle(), 1);
         }
-        const bool failed = !joined && s.error().isError();
+        const bool failed = !stopped && s.error().isError();
         s.reset();
         if (failed)
             ++*m_errors;
-        if (!ordered)
-            return false;
-        constexpr qint64 lowest = std::numeric_limits<qint64>::min();
-        constexpr qint64 highest = std::numeric_limits<qint64>::max();
-        if (joined)
-            forward ? m_covered.add(start, last) : m_covered.add(last, start);
-        else if (!failed)
-            forward ? m_covered.add(start, highest) : m_covered.add(lowest, start);
-        else if (any)
-            forward ? m_covered.add(start, last) : m_covered.add(last, start);
-        return !failed && !joined;
+        return !failed && !stopped;
     }
 
     Connection& m_db;
@@ -169,7 +110,6 @@ private:
     QString m_backwards;
     Statement m_onwards;
     Statement m_lookup;
-    Coverage m_covered;
 };
 
 } // namespace
@@ -400,10 +340,14 @@ void TableSalvage::takeCensus()
     const int fewest = qMax(1, columns - 6);
     std::set<qint64> rowids;
     for (quint32 p = 2; p <= m_pages; ++p) {
-        if (m_free.count(p))
-            continue;
         const QByteArray page = copy.page(p);
         const TableFile::BtreePage b = TableFile::readBtreePage(page, 0, m_pages);
+        // Every rowid that a table leaf holds is looked up through the table's tree: a lookup
+        // returns only rows of the tree, whatever page the rowid was seen on.
+        if (b.type == TableFile::TableLeaf)
+            rowids.insert(b.rowids.begin(), b.rowids.end());
+        if (m_free.count(p))
+            continue;
         if (b.type == TableFile::TableInterior) {
             m_tablePages.push_back(p);
             for (quint32 c : b.children)
@@ -412,37 +356,35 @@ void TableSalvage::takeCensus()
         }
         if (b.type != TableFile::TableLeaf)
             continue;
-        bool ours = b.cellOffsets.isEmpty();
-        bool sequence = false;
-        int looked = 0;
+        // Only leaves of this table are read as tables of their own. Its records have its
+        // columns, or fewer when columns were added after the row was written; sqlite_sequence
+        // holds a name and a number. Damaged cells may look like anything: one cell that reads
+        // as this table's is enough.
+        int plausible = 0, sequence = 0, readable = 0;
         for (int at : b.cellOffsets) {
             const int n = TableFile::recordColumnCount(page, at);
             if (n < 0)
                 continue;
-            if (n == 2 && columns != 2) {
+            ++readable;
+            if (n >= fewest && n <= columns) {
+                ++plausible;
+            } else if (n == 2) {
                 const auto r = TableFile::readSmallRecord(page, at);
                 if (r && r->values.value(0).typeId() == QMetaType::QString) {
-                    sequence = true;
+                    ++sequence;
                     if (r->values.value(0).toString().compare(m_tableName, Qt::CaseInsensitive) == 0)
                         m_sequence = qMax(m_sequence, r->values.value(1).toLongLong());
-                    continue;
                 }
             }
-            if (n >= fewest && n <= columns)
-                ours = true;
-            if (++looked >= 4)
-                break;
         }
-        if (looked == 0 && !sequence)
-            ours = true; // no cell can be read: the engine may still read some
-        if (!ours || sequence)
+        const bool ours = plausible > 0 || (readable == 0 && sequence == 0);
+        if (!ours)
             continue;
         m_tablePages.push_back(p);
         Leaf leaf;
         leaf.page = p;
         leaf.rowids.assign(b.rowids.begin(), b.rowids.end());
         std::sort(leaf.rowids.begin(), leaf.rowids.end());
-        rowids.insert(leaf.rowids.begin(), leaf.rowids.end());
         m_leaves.push_back(std::move(leaf));
     }
     m_candidates.assign(rowids.begin(), rowids.end());
@@ -498,15 +440,14 @@ void TableSalvage::readThrough(const QString& table, const QString& select, cons
                                const Sink& sink, const std::function<void(qint64)>& tick)
 {
     RowReader reader(m_db, table, select, sink, &m_errors);
-    reader.read(
-        candidates, [this](qint64 rowid) { return m_read.count(rowid) > 0; }, tick);
+    reader.read(candidates, tick);
 }
 
 void TableSalvage::read(const Sink& sink, const std::function<void(int)>& progress)
 {
     const Sink remember = [this, &sink](qint64 rowid, sqlite3_stmt* row, int first) {
         m_read.insert(rowid);
-        sink(rowid, row, first);
+        return sink(rowid, row, first);
     };
     const qint64 total = qMax<qint64>(1, qint64(m_candidates.size()));
     const auto tick = [&](qint64 done) {

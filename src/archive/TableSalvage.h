@@ -33,8 +33,9 @@ public:
         bool rowidAlias = false;
     };
     // Receives each row read: its rowid and the statement positioned on it, whose columns from
-    // firstColumn on are the table's stored columns besides the rowid, in their order.
-    using Sink = std::function<void(qint64 rowid, sqlite3_stmt* row, int firstColumn)>;
+    // firstColumn on are the table's stored columns besides the rowid, in their order. Returns
+    // false when it has had this row before (the same rowid and the same values).
+    using Sink = std::function<bool(qint64 rowid, sqlite3_stmt* row, int firstColumn)>;
 
     // table: the name the archive gives the file's table. knownUserVersion: the version stamp
     // recorded for the file, used when its header is lost (-1 when none was recorded).

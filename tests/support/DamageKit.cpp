@@ -9,6 +9,8 @@
 
 #include <random>
 
+#include <sqlite3.h>
+
 namespace zol::test {
 namespace {
 
@@ -33,16 +35,6 @@ QString value(const ColumnDef& c, int row)
         break;
     }
     return {};
-}
-
-QStringList storedColumns(const QString& table)
-{
-    QStringList out;
-    if (const TableDef* def = Schema::table(table))
-        for (const ColumnDef& c : def->columns)
-            if (c.type != ColumnType::AutoInc)
-                out << c.name;
-    return out;
 }
 
 int pageSizeOf(const QByteArray& header)
@@ -215,25 +207,47 @@ bool applyDamage(const QString& path, const Damage& d, QString* error)
 ReadableRows readableRows(const QString& path, const QString& table, qint64 highest)
 {
     ReadableRows out;
-    if (!QFileInfo(path).isFile())
+    const TableDef* def = Schema::table(table);
+    if (!QFileInfo(path).isFile() || !def)
         return out;
     Connection c;
     if (!c.open(path, false, true))
         return out;
-    QStringList parts;
-    for (const QString& col : storedColumns(table))
-        parts << QStringLiteral("typeof(\"%1\")||':'||hex(\"%1\")").arg(col);
-    const QString values = parts.join(QStringLiteral("||'|'||"));
+    // Each row as its table would hold it: a value that damage left of another type than its
+    // column's takes the column's type when written again (SQLite's column affinity).
+    Connection held;
+    held.open(QStringLiteral(":memory:"), true);
+    QStringList cols, declared, marks, shown;
+    for (const ColumnDef& col : def->columns)
+        if (col.type != ColumnType::AutoInc) {
+            cols << QStringLiteral("\"%1\"").arg(col.name);
+            declared << QStringLiteral("\"%1\" %2").arg(col.name, Schema::declaredType(col));
+            marks << QStringLiteral("?");
+            shown << QStringLiteral("typeof(\"%1\")||':'||hex(\"%1\")").arg(col.name);
+        }
+    held.exec(QStringLiteral("CREATE TABLE t(%1)").arg(declared.join(QLatin1Char(','))));
+    Statement put = held.prepare(QStringLiteral("INSERT INTO t VALUES (%1)").arg(marks.join(QLatin1Char(','))));
+    Statement get = held.prepare(QStringLiteral("SELECT %1 FROM t").arg(shown.join(QStringLiteral("||'|'||"))));
     const auto take = [&](Statement& s) {
+        held.exec(QStringLiteral("DELETE FROM t"));
+        put.reset();
+        for (int i = 0; i < cols.size(); ++i)
+            sqlite3_bind_value(put.handle(), i + 1, sqlite3_column_value(s.handle(), i + 1));
+        put.exec();
+        get.reset();
+        if (!get.step())
+            return;
         const qint64 rowid = s.value(0).toLongLong();
-        const QString v = s.value(1).toString();
+        const QString v = get.value(0).toString();
+        get.reset();
         if (!out.rows.contains(rowid, v))
             out.rows.insert(rowid, v);
     };
-    Statement scan = c.prepare(QStringLiteral("SELECT rowid, %1 FROM \"%2\" NOT INDEXED").arg(values, table));
+    const QString list = cols.join(QLatin1Char(','));
+    Statement scan = c.prepare(QStringLiteral("SELECT rowid, %1 FROM \"%2\" NOT INDEXED").arg(list, table));
     while (scan.isValid() && scan.step())
         take(scan);
-    Statement lookup = c.prepare(QStringLiteral("SELECT rowid, %1 FROM \"%2\" WHERE rowid = ?").arg(values, table));
+    Statement lookup = c.prepare(QStringLiteral("SELECT rowid, %1 FROM \"%2\" WHERE rowid = ?").arg(list, table));
     for (qint64 r = -64; lookup.isValid() && r <= highest + 256; ++r) {
         lookup.reset();
         lookup.bind(1, r);
