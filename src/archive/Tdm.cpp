@@ -288,11 +288,22 @@ bool Tdm::openConnection()
         return false;
     }
     // The connection's own file holds no table: it only anchors the journal that makes one
-    // transaction over the ten table files commit or roll back as a whole.
-    if (!m_db.open(data + QStringLiteral("ZOL2007.DB"), true)) {
-        m_error = QStringLiteral("Impossibile aprire l'archivio in %1: %2")
-                      .arg(QDir::toNativeSeparators(data), m_db.error().text);
-        return false;
+    // transaction over the ten table files commit or roll back as a whole. Damaged, it holds
+    // nothing to lose: it is set aside and made again.
+    const QString anchor = data + QStringLiteral("ZOL2007.DB");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_db.open(anchor, true)) {
+            m_error = QStringLiteral("Impossibile aprire l'archivio in %1: %2")
+                          .arg(QDir::toNativeSeparators(data), m_db.error().text);
+            return false;
+        }
+        const bool sound = m_db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid();
+        if (sound || attempt == 1 || !Connection::isDamage(m_db.error()))
+            break;
+        m_db.close();
+        QFile::remove(anchor + QStringLiteral(".danneggiata"));
+        if (!QFile::rename(anchor, anchor + QStringLiteral(".danneggiata")))
+            QFile::remove(anchor);
     }
     return true;
 }

@@ -364,6 +364,27 @@ private slots:
         QVERIFY(dm.checkTable(QStringLiteral("CATASTO")).isEmpty());
     }
 
+    // The connection's own file holds no table: damaged, it is made again and the archive opens.
+    void damagedAnchorIsMadeAgain()
+    {
+        test::TestFolder folder;
+        {
+            QFile w(folder.dataPath() + QStringLiteral("ZOL2007.DB"));
+            QVERIFY(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            w.write(QByteArray(8192, '\x33'));
+        }
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+        for (Table* t : dm.views())
+            QVERIFY2(t->isActive(), qPrintable(t->name()));
+        QVERIFY(dm.StartTransaction());
+        dm.ttDENUNCE.append();
+        QVERIFY(dm.ttDENUNCE.post());
+        QVERIFY(dm.Commit());
+    }
+
     void damageCodes_data()
     {
         QTest::addColumn<int>("sqlite");
