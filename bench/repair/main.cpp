@@ -188,8 +188,8 @@ int main(int argc, char* argv[])
             for (const auto& spot : spots)
                 add(Damage::RandomBytes, unsigned(s * 1000 + spot.first * 10 + spot.second), spot.first, spot.second);
         for (Damage::Kind k : {Damage::TruncateByte, Damage::TruncatePage, Damage::ZeroHeader, Damage::ZeroFirstPage,
-                               Damage::ZeroLastPage, Damage::ZeroIndexPage, Damage::ZeroRootPage, Damage::Folder,
-                               Damage::TextFile, Damage::Empty})
+                               Damage::ZeroLastPage, Damage::ZeroIndexPage, Damage::ZeroRootPage, Damage::LoopingTree,
+                               Damage::Folder, Damage::TextFile, Damage::Empty})
             add(k);
         const qint64 pages = QFileInfo(fixture.path() + QStringLiteral("/dati/") + def.fileName()).size() / 4096;
         for (qint64 p = 2; p < pages; ++p)

@@ -21,8 +21,9 @@ QString quoted(const QString& name)
 }
 
 // Reads one table through the engine: a scan from the start, a scan from the end, then a lookup
-// of each candidate rowid, each row not met before followed by a scan onwards. Scans after
-// the first stop at a row met before, so that every row is read by a scan about once. Every
+// of each candidate rowid, each row not met before followed by a scan onwards. A scan stops at a
+// row met before: every row is read by a scan about once, and a damaged tree whose inner pages
+// lead to the same pages again and again cannot keep a scan going. Every
 // statement reads whole rows: a row whose rowid reads but whose columns do not is not read.
 // Nothing is inferred from what a scan did not return: a damaged cell may carry any rowid.
 class RowReader
@@ -46,12 +47,12 @@ public:
         }
         {
             Statement all = m_db.prepare(m_all);
-            if (scan(all, false))
+            if (scan(all))
                 return; // the whole table read in one go
         }
         {
             Statement back = m_db.prepare(m_backwards);
-            scan(back, true);
+            scan(back);
         }
         // Every candidate is looked up, also one a scan has read: in a damaged page a lookup
         // may find another cell under the same rowid than the scan did.
@@ -67,7 +68,7 @@ public:
                 if (fresh && x < std::numeric_limits<qint64>::max()) {
                     m_onwards.reset();
                     m_onwards.bind(1, x + 1);
-                    scan(m_onwards, true);
+                    scan(m_onwards);
                 }
             } else if (m_lookup.error().isError()) {
                 ++*m_errors;
@@ -79,9 +80,9 @@ public:
     }
 
 private:
-    // Steps s to its end or its first failure; with stopAtRead also to the first row met before.
-    // True when it read to the end without failing.
-    bool scan(Statement& s, bool stopAtRead)
+    // Steps s to its end, its first failure or the first row met before. True when it read to
+    // the end without failing.
+    bool scan(Statement& s)
     {
         if (!s.isValid()) {
             ++*m_errors;
@@ -89,9 +90,7 @@ private:
         }
         bool stopped = false;
         while (s.step()) {
-            // A row read before (same rowid, same values) ends the scan: what follows was read
-            // then too. Another row under a known rowid does not.
-            if (!m_sink(sqlite3_column_int64(s.handle(), 0), s.handle(), 1) && stopAtRead) {
+            if (!m_sink(sqlite3_column_int64(s.handle(), 0), s.handle(), 1)) {
                 stopped = true;
                 break;
             }
@@ -468,20 +467,22 @@ void TableSalvage::read(const Sink& sink, const std::function<void(int)>& progre
     }
     if (!throughTree)
         ++m_errors;
-    if (m_errors == 0) {
+
+    // Then every leaf page that holds a rowid not read yet, read as a table of its own: pages
+    // that the tree no longer reaches, or reaches wrongly. After a failure also a leaf whose
+    // cells could not be told. A few at a time, as many as one first page can describe.
+    std::vector<const Leaf*> pending;
+    for (const Leaf& leaf : m_leaves) {
+        const bool unread =
+            (leaf.rowids.empty() && m_errors > 0) ||
+            std::any_of(leaf.rowids.begin(), leaf.rowids.end(), [this](qint64 r) { return m_read.count(r) == 0; });
+        if (unread)
+            pending.push_back(&leaf);
+    }
+    if (pending.empty()) {
         if (progress)
             progress(100);
         return;
-    }
-
-    // Then every leaf page that holds a rowid not read yet, read as a table of its own: a few
-    // at a time, as many as one first page can describe.
-    std::vector<const Leaf*> pending;
-    for (const Leaf& leaf : m_leaves) {
-        const bool unread = leaf.rowids.empty() || std::any_of(leaf.rowids.begin(), leaf.rowids.end(),
-                                                               [this](qint64 r) { return m_read.count(r) == 0; });
-        if (unread)
-            pending.push_back(&leaf);
     }
     size_t next = 0;
     while (next < pending.size()) {

@@ -111,6 +111,7 @@ private slots:
         QTest::newRow("last page zeroed") << "IMPRESE" << damage(D::ZeroLastPage) << Outcome::Readable;
         QTest::newRow("index page zeroed") << "CATASTO" << damage(D::ZeroIndexPage) << Outcome::AllRows;
         QTest::newRow("root page zeroed") << "RICHIESTE" << damage(D::ZeroRootPage) << Outcome::AllRows;
+        QTest::newRow("root page pointing at one leaf") << "RICHIEDENTI" << damage(D::LoopingTree) << Outcome::AllRows;
         QTest::newRow("a table page zeroed") << "PROFESSIONISTI" << damage(D::ZeroPage, 5) << Outcome::Readable;
         QTest::newRow("a folder in its place") << "MDIMPR" << damage(D::Folder) << Outcome::Unavailable;
         QTest::newRow("a text file in its place") << "IMPRESE" << damage(D::TextFile) << Outcome::Irreparable;

@@ -131,6 +131,8 @@ QString describe(const Damage& d)
         return QStringLiteral("index root zeroed");
     case Damage::ZeroRootPage:
         return QStringLiteral("table root zeroed");
+    case Damage::LoopingTree:
+        return QStringLiteral("root page pointing at one child only");
     case Damage::Folder:
         return QStringLiteral("a folder in its place");
     case Damage::TextFile:
@@ -187,6 +189,33 @@ bool applyDamage(const QString& path, const Damage& d, QString* error)
             return false;
         }
         return overwrite(path, (root - 1) * page, QByteArray(page, '\0'), error);
+    }
+    case Damage::LoopingTree: {
+        qint64 root = 0;
+        if (!rootOf(path, QStringLiteral("table"), &root)) {
+            *error = QStringLiteral("no table");
+            return false;
+        }
+        QFile r(path);
+        if (!r.open(QIODevice::ReadOnly) || !r.seek((root - 1) * page)) {
+            *error = r.errorString();
+            return false;
+        }
+        QByteArray p = r.read(page);
+        r.close();
+        if (p.size() != page || p.at(0) != 0x05) {
+            *error = QStringLiteral("the root is a leaf");
+            return false;
+        }
+        const int cells = (uchar(p.at(3)) << 8) | uchar(p.at(4));
+        const int first = (uchar(p.at(12)) << 8) | uchar(p.at(13));
+        const QByteArray child = p.mid(first, 4);
+        for (int i = 0; i < cells; ++i) {
+            const int at = (uchar(p.at(12 + 2 * i)) << 8) | uchar(p.at(13 + 2 * i));
+            p.replace(at, 4, child);
+        }
+        p.replace(8, 4, child);
+        return overwrite(path, (root - 1) * page, p, error);
     }
     case Damage::Folder:
         return QFile::remove(path) && QDir().mkpath(path);

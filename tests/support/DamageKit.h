@@ -26,6 +26,7 @@ struct Damage
         ZeroPage,      // page number seed zeroed
         ZeroIndexPage, // the first page of an index zeroed
         ZeroRootPage,  // the root page of the table zeroed
+        LoopingTree,   // every child pointer of the table's root page set to its first child
         Folder,        // a folder in place of the file
         TextFile,      // a text file in place of the file
         Empty,         // a file of no bytes
