@@ -208,6 +208,11 @@ int main(int argc, char* argv[])
     int next = 0;
     const auto finish = [&](QProcess* p, const Variant& v) {
         const QString what = QStringLiteral("%1, %2").arg(v.table, test::describe(v.damage));
+        if (p->state() == QProcess::NotRunning && p->error() == QProcess::FailedToStart) {
+            ++t.crashes;
+            std::printf("NOT STARTED %s: %s\n", qPrintable(what), qPrintable(p->errorString()));
+            return;
+        }
         if (!p->waitForFinished(kTimeLimitMs)) {
             p->kill();
             p->waitForFinished();
@@ -261,6 +266,7 @@ int main(int argc, char* argv[])
                      {QStringLiteral("--case"), fixture.path(), v.table, QString::number(int(v.damage.kind)),
                       QString::number(v.damage.seed), QString::number(v.damage.count),
                       QString::number(v.damage.length)});
+            p->waitForStarted();
             running << qMakePair(p, v);
         }
         auto done = running.takeFirst();
