@@ -112,8 +112,14 @@ int writeAndWait(const QString& folder, bool commit)
     dm.ttRICHIESTE.append();
     dm.ttRICHIESTE.setValue(QStringLiteral("NUMERO_PROTOCOLLO"), QStringLiteral("K1"));
     dm.ttRICHIESTE.post();
-    if (commit)
+    if (commit) {
         dm.Commit();
+    } else {
+        // Enough rows for the changed pages to reach the file before the commit: the kill leaves
+        // a journal to play back.
+        dm.db().exec(QStringLiteral("INSERT INTO RICHIESTE (ID_DENUNCIA, NUMERO_PROTOCOLLO) "
+                                    "SELECT ID_DENUNCIA, NUMERO_PROTOCOLLO FROM RICHIESTE LIMIT 50000"));
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;)
@@ -185,6 +191,7 @@ int main(int argc, char* argv[])
 
     // Start to a usable main window, side by side with the ten files opened bare. The first start
     // of an archive never closed by the program checks every file in full.
+    QFile::remove(folder + QStringLiteral("dati/ZOL2007.CHK"));
     std::printf("first start (every file checked in full): %.0f ms\n", timedStart(folder));
     QList<double> bare, clean;
     for (int i = 0; i < 5; ++i) {
@@ -200,7 +207,7 @@ int main(int argc, char* argv[])
         }
         std::printf("start after a kill %s: %.0f ms\n",
                     commit ? "(a filing and a request written since the clean close)"
-                           : "(in the middle of a transaction: rolled back at the start)",
+                           : "(in the middle of a large transaction: rolled back at the start)",
                     timedStart(folder));
     }
     std::printf("start after a clean close again: %.0f ms\n", timedStart(folder));

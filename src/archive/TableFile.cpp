@@ -487,5 +487,12 @@ Inspection inspect(const QString& path)
     return r;
 }
 
+bool hasHotJournal(const QString& path)
+{
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    QFile journal(path + QStringLiteral("-journal"));
+    return journal.open(QIODevice::ReadOnly) && journal.read(8) == magic;
+}
+
 } // namespace TableFile
 } // namespace zol

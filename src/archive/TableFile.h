@@ -123,5 +123,9 @@ struct Inspection
 };
 Inspection inspect(const QString& path);
 
+// Whether a rollback journal beside the table file holds a change cut short, which the engine
+// plays back at the next reading (a journal whose header was never written holds none).
+bool hasHotJournal(const QString& path);
+
 } // namespace TableFile
 } // namespace zol

@@ -84,6 +84,14 @@ Tdm::Verdict Tdm::attachAndCheck(const QString& table, const QString& path, std:
 {
     Checking checking(m_checking);
     const QString file = QFileInfo(path).fileName();
+    // A change cut short is played back first, as the engine does at any reading: until then the
+    // file's length and header are those of the half-made change.
+    const bool journal = TableFile::hasHotJournal(path);
+    if (journal) {
+        Connection settle;
+        if (settle.open(path))
+            settle.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
     const TableFile::Inspection look = TableFile::inspect(path);
     switch (look.status) {
     case TableFile::Inspection::Missing:
@@ -102,7 +110,6 @@ Tdm::Verdict Tdm::attachAndCheck(const QString& table, const QString& path, std:
     // session that ended without closing, another program, a restore), or never recorded.
     const CloseRecord::Entry recorded = m_record.entries.value(table.toUpper());
     const bool unchanged = !recorded.fingerprint.isEmpty() && recorded.fingerprint == look.fingerprint;
-    const bool journal = QFileInfo::exists(path + QStringLiteral("-journal"));
     const bool fullCheck = full.value_or(!unchanged || journal || look.status == TableFile::Inspection::Suspicious);
 
     if (!m_db.attach(table, path)) {
