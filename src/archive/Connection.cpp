@@ -75,7 +75,8 @@ QString fileUri(const QString& path, const char* mode)
 // --- Statement
 
 Statement::Statement(Statement&& other) noexcept
-    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_error(other.m_error)
+    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_schemas(std::move(other.m_schemas)),
+      m_error(other.m_error)
 {
     other.m_stmt = nullptr;
 }
@@ -87,6 +88,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
             sqlite3_finalize(m_stmt);
         m_connection = other.m_connection;
         m_stmt = other.m_stmt;
+        m_schemas = std::move(other.m_schemas);
         m_error = other.m_error;
         other.m_stmt = nullptr;
     }
@@ -141,8 +143,11 @@ bool Statement::step()
         return false;
     }
     m_error = errorOf(sqlite3_db_handle(m_stmt), rc);
-    if (m_connection)
+    if (m_connection) {
+        if (Connection::isDamage(m_error))
+            m_connection->damageMet(m_schemas, m_error);
         m_connection->setError(m_error);
+    }
     return false;
 }
 
@@ -219,6 +224,7 @@ bool Connection::open(const QString& path, bool create, bool readOnly)
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_set_authorizer(m_db, &Connection::authorize, this);
     sqlite3_busy_timeout(m_db, 3000);
     m_error = {};
     // A rollback journal with full sync: the only setting under which a transaction over
@@ -265,13 +271,47 @@ Statement Connection::prepare(const QString& sql)
     }
     const QByteArray u = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
+    m_collected.clear();
+    m_collecting = true;
     const int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &stmt, nullptr);
+    m_collecting = false;
     if (rc != SQLITE_OK) {
-        m_error = errorOf(m_db, rc);
+        SqlError e = errorOf(m_db, rc);
+        if (isDamage(e)) {
+            const QStringList schemas = m_collected;
+            damageMet(schemas, e);
+        }
+        m_error = e;
         return {};
     }
     m_error = {};
-    return Statement(this, stmt);
+    return Statement(this, stmt, m_collected);
+}
+
+int Connection::authorize(void* self, int, const char*, const char*, const char* schema, const char*)
+{
+    // Only watches: notes which databases a statement being prepared uses.
+    auto* c = static_cast<Connection*>(self);
+    if (c->m_collecting && schema && *schema) {
+        const QString name = QString::fromUtf8(schema);
+        if (!c->m_collected.contains(name))
+            c->m_collected << name;
+    }
+    return SQLITE_OK;
+}
+
+bool Connection::isDamage(const SqlError& error)
+{
+    return error.code == SQLITE_CORRUPT || error.code == SQLITE_NOTADB || error.code == SQLITE_IOERR;
+}
+
+void Connection::damageMet(const QStringList& schemas, SqlError& error)
+{
+    if (!damageHandler || m_inDamageHandler)
+        return;
+    m_inDamageHandler = true;
+    damageHandler(schemas, error);
+    m_inDamageHandler = false;
 }
 
 bool Connection::exec(const QString& sql, const QVariantMap& params)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -49,12 +51,20 @@ public:
     QString declaredType(int i) const;
     QVariant value(int i) const;
     const SqlError& error() const { return m_error; }
+    // The engine's own statement, for code of the archive that copies values as they are stored.
+    sqlite3_stmt* handle() const { return m_stmt; }
+    // The databases (schema names) the statement reads or writes.
+    const QStringList& schemas() const { return m_schemas; }
 
 private:
     friend class Connection;
-    Statement(Connection* connection, sqlite3_stmt* stmt) : m_connection(connection), m_stmt(stmt) {}
+    Statement(Connection* connection, sqlite3_stmt* stmt, const QStringList& schemas)
+        : m_connection(connection), m_stmt(stmt), m_schemas(schemas)
+    {
+    }
     Connection* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    QStringList m_schemas;
     SqlError m_error;
 };
 
@@ -92,9 +102,24 @@ public:
     SqlError currentError() const; // what the engine reports now
     sqlite3* handle() const { return m_db; }
 
+    // Called when a statement fails with an error that means a damaged file (see isDamage),
+    // with the databases the statement uses; the handler may replace the error's text with one
+    // for the user. Not called again while it runs.
+    std::function<void(const QStringList& schemas, SqlError& error)> damageHandler;
+
+    // Whether an engine error means a damaged file rather than a refused or impossible request.
+    static bool isDamage(const SqlError& error);
+
 private:
+    friend class Statement;
+    static int authorize(void* self, int action, const char* a, const char* b, const char* schema, const char* trigger);
+    void damageMet(const QStringList& schemas, SqlError& error);
+
     sqlite3* m_db = nullptr;
     SqlError m_error;
+    bool m_collecting = false;
+    bool m_inDamageHandler = false;
+    QStringList m_collected;
 };
 
 // SQLite's value conversions used everywhere: dates as ISO text, null as NULL.

@@ -50,9 +50,20 @@ void Dataset::setFields(const QList<Field>& fields)
 
 void Dataset::setRows(QList<Row> rows, int current)
 {
+    m_pending = false;
     m_rows = std::move(rows);
     m_current = m_rows.isEmpty() ? -1 : qBound(0, current, int(m_rows.size()) - 1);
     m_eof = m_bof = m_rows.isEmpty();
+    emit rowsReset();
+    emit currentChanged();
+}
+
+void Dataset::deferRows()
+{
+    m_rows.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_pending = true;
     emit rowsReset();
     emit currentChanged();
 }
@@ -67,6 +78,7 @@ void Dataset::setState(State s)
 
 void Dataset::first()
 {
+    ensureRows();
     if (isEditing() && !post())
         return; // the row being edited stays current until it is corrected or cancelled
     m_current = m_rows.isEmpty() ? -1 : 0;
@@ -77,6 +89,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    ensureRows();
     if (isEditing() && !post())
         return;
     m_current = int(m_rows.size()) - 1;
@@ -87,6 +100,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    ensureRows();
     if (isEditing() && !post())
         return;
     m_bof = false;
@@ -100,6 +114,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    ensureRows();
     if (isEditing() && !post())
         return;
     m_eof = false;
@@ -113,6 +128,7 @@ void Dataset::prior()
 
 bool Dataset::moveTo(int row)
 {
+    ensureRows();
     if (row < 0 || row >= m_rows.size())
         return false;
     if (isEditing() && !post())
@@ -127,6 +143,7 @@ bool Dataset::moveTo(int row)
 
 QVariant Dataset::value(const QString& field) const
 {
+    ensureRows();
     const int f = fieldIndex(field);
     if (f < 0 || m_current < 0)
         return {};
@@ -140,6 +157,7 @@ QVariant Dataset::value(const QString& field) const
 
 QVariant Dataset::valueAt(int row, int field) const
 {
+    ensureRows();
     if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_fields.size())
         return {};
     const Row& r = (isEditing() && row == m_current) ? m_buffer : m_rows.at(row);
@@ -238,6 +256,7 @@ bool Dataset::setValue(const QString& field, const QVariant& value)
 
 bool Dataset::append()
 {
+    ensureRows();
     if (!isActive()) {
         setError(QStringLiteral("%1 non è aperta.").arg(name()));
         return false;
@@ -260,6 +279,7 @@ bool Dataset::append()
 
 bool Dataset::edit()
 {
+    ensureRows();
     if (m_state == State::Edit || m_state == State::Insert)
         return true;
     if (m_current < 0) {
@@ -319,6 +339,7 @@ void Dataset::cancel()
 
 bool Dataset::remove()
 {
+    ensureRows();
     if (m_state == State::Insert) {
         cancel();
         return true;
@@ -342,6 +363,7 @@ bool Dataset::remove()
 
 bool Dataset::locate(const QString& field, const QVariant& value)
 {
+    ensureRows();
     const int f = fieldIndex(field);
     if (f < 0)
         return false;
@@ -360,6 +382,7 @@ void Dataset::close()
 {
     if (isEditing())
         cancel();
+    m_pending = false;
     m_rows.clear();
     m_current = -1;
     m_eof = m_bof = true;

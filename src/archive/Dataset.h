@@ -44,11 +44,31 @@ public:
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     QStringList fieldNames() const;
 
-    int rowCount() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
-    int recNo() const { return m_current; } // 0-based; -1 when empty
-    bool eof() const { return m_eof || m_rows.isEmpty(); }
-    bool bof() const { return m_bof || m_rows.isEmpty(); }
+    int rowCount() const
+    {
+        ensureRows();
+        return int(m_rows.size());
+    }
+    bool isEmpty() const
+    {
+        ensureRows();
+        return m_rows.isEmpty();
+    }
+    int recNo() const // 0-based; -1 when empty
+    {
+        ensureRows();
+        return m_current;
+    }
+    bool eof() const
+    {
+        ensureRows();
+        return m_eof || m_rows.isEmpty();
+    }
+    bool bof() const
+    {
+        ensureRows();
+        return m_bof || m_rows.isEmpty();
+    }
     void first();
     void last();
     void next();
@@ -103,6 +123,13 @@ protected:
 
     void setFields(const QList<Field>& fields);
     void setRows(QList<Row> rows, int current = 0);
+    // The rows are read at the first look at them, through readPendingRows(): a table of many
+    // rows costs nothing until someone uses it. Announced as a reset, as setRows does.
+    void deferRows();
+    bool rowsPending() const { return m_pending; }
+    // Reads the deferred rows into m_rows with the first row current; no signal is sent, as
+    // nobody has seen the rows missing.
+    virtual void readPendingRows() {}
     void setState(State s);
     void setError(const QString& e) { m_error = e; }
     bool checkValue(const Field& f, const QVariant& v, QVariant* normalised);
@@ -118,6 +145,17 @@ protected:
     Row m_buffer;   // the row being inserted or edited
     Row m_original; // the row before the edit
     QString m_error;
+
+private:
+    void ensureRows() const
+    {
+        if (m_pending) {
+            auto* self = const_cast<Dataset*>(this);
+            self->m_pending = false;
+            self->readPendingRows();
+        }
+    }
+    bool m_pending = false;
 };
 
 // Texts for the user on a value that cannot be stored.

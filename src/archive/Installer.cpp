@@ -1,5 +1,7 @@
 #include "archive/Installer.h"
 
+#include "archive/CloseRecord.h"
+
 #include "archive/Connection.h"
 #include "archive/Platform.h"
 #include "archive/Schema.h"
@@ -92,7 +94,8 @@ Archive inspectArchive(const QString& data, QString* detail)
     for (const QString& f : files) {
         if (isTableFileName(f))
             tables << f;
-        else if (!f.startsWith(kConnectionFile, Qt::CaseInsensitive)) {
+        else if (!f.startsWith(kConnectionFile, Qt::CaseInsensitive)
+                 && f.compare(CloseRecord::fileName(), Qt::CaseInsensitive) != 0) {
             *detail = f; // someone else's file: the folder is not ours to replace
             return Archive::Present;
         }

@@ -148,18 +148,28 @@ bool Table::open()
     }
     if (!readColumns())
         return false;
+    // The rows are read when first looked at: opening the archive does not read every table.
+    setState(State::Browse);
+    deferRows();
+    return true;
+}
+
+void Table::readPendingRows()
+{
     QList<Row> rows;
     if (!readRows(rows))
-        return false;
-    setState(State::Browse);
-    setRows(rows, 0);
-    return true;
+        rows.clear(); // the reason stays in errorString(); damage is offered for repair
+    m_rows = rows;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_bof = m_rows.isEmpty();
 }
 
 bool Table::refresh()
 {
     if (!isActive())
         return false;
+    if (rowsPending())
+        return true; // read fresh when first looked at
     if (isEditing())
         cancel();
     const QVariant rowid = m_current >= 0 ? m_rows.at(m_current).value(m_fields.size()) : QVariant();
@@ -189,8 +199,9 @@ QVariant Table::masterKey() const
 
 void Table::masterMoved()
 {
-    // Saving the master row, or moving onto the row already shown, changes nothing here.
-    if (!isActive())
+    // Saving the master row, or moving onto the row already shown, changes nothing here; rows
+    // not read yet are read for the master's row of that moment.
+    if (!isActive() || rowsPending())
         return;
     const QVariant key = masterKey();
     if (key.isNull() == m_loadedKey.isNull() && key == m_loadedKey)

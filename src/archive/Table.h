@@ -44,6 +44,7 @@ public:
     QVariant rowValue(const QVariantList& row, const QString& column) const;
 
 protected:
+    void readPendingRows() override;
     bool insertRow(Row& row) override;
     bool updateRow(const Row& before, Row& after) override;
     bool deleteRow(const Row& row) override;

@@ -2,264 +2,414 @@
 
 #include "archive/Connection.h"
 #include "archive/Platform.h"
+#include "archive/Schema.h"
+#include "archive/TableSalvage.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace zol {
 
-QString quickCheck(Connection& db, const QString& schema)
+QString TableRepairResult::summary() const
 {
-    Statement s = db.prepare(QStringLiteral("PRAGMA \"%1\".quick_check").arg(schema));
-    if (!s.isValid())
-        return db.error().text.isEmpty() ? QStringLiteral("quick_check non eseguibile") : db.error().text;
-    if (!s.step())
-        return s.error().isError() ? s.error().text : QStringLiteral("quick_check senza risposta");
-    const QString first = s.value(0).toString();
-    return first == QLatin1String("ok") ? QString() : first;
+    QString s = QStringLiteral("Tabella %1: recuperate %2 righe su %3").arg(table).arg(rowsRecovered).arg(rowsReadable);
+    if (rowsRenumbered > 0)
+        s += QStringLiteral(" (%1 con un nuovo numero, il loro era danneggiato)").arg(rowsRenumbered);
+    return s;
 }
 
 namespace {
 
-struct SourceSchema
+QString pragmaCheck(Connection& db, const QString& schema, const char* pragma)
 {
-    QString table;
-    QString createTable;
-    QStringList createIndexes;
-    int userVersion = 0;
-};
-
-// What the damaged file says of itself. A file whose schema cannot be read is not repaired:
-// rebuilding it from the current layout would replace it with an empty table.
-SourceSchema readSchema(Connection& src, QString* error)
-{
-    SourceSchema s;
-    Statement st = src.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL"));
-    while (st.isValid() && st.step()) {
-        const QString type = st.value(0).toString();
-        const QString name = st.value(1).toString();
-        if (type == QLatin1String("table") && !name.startsWith(QLatin1String("sqlite_"))) {
-            s.table = name;
-            s.createTable = st.value(2).toString();
-        } else if (type == QLatin1String("index")) {
-            s.createIndexes << st.value(2).toString();
-        }
-    }
-    if (!st.isValid() || st.error().isError() || s.createTable.isEmpty()) {
-        *error = QStringLiteral("struttura della tabella illeggibile (%1)").arg(src.currentError().text);
-        s.createTable.clear();
-        return s;
-    }
-    s.userVersion = src.scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    return s;
+    Statement s = db.prepare(QStringLiteral("PRAGMA \"%1\".%2").arg(schema, QLatin1String(pragma)));
+    if (!s.isValid())
+        return db.error().text.isEmpty() ? QStringLiteral("controllo non eseguibile") : db.error().text;
+    if (!s.step())
+        return s.error().isError() ? s.error().text : QStringLiteral("controllo senza risposta");
+    const QString first = s.value(0).toString();
+    return first == QLatin1String("ok") ? QString() : first;
 }
 
-class RowCopier
+QString quoted(const QString& name)
 {
-public:
-    RowCopier(Connection& src, Connection& dst, const QString& table, const QStringList& columns)
-        : m_src(src), m_table(table), m_columns(columns)
-    {
-        QStringList quotedCols, marks{QStringLiteral("?")};
-        for (const QString& c : columns) {
-            quotedCols << QLatin1Char('"') + c + QLatin1Char('"');
-            marks << QStringLiteral("?");
-        }
-        m_selectList = quotedCols.join(QLatin1Char(','));
-        m_insert = dst.prepare(QStringLiteral("INSERT OR IGNORE INTO \"%1\" (rowid,%2) VALUES (%3)")
-                                   .arg(table, m_selectList, marks.join(QLatin1Char(','))));
-    }
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
 
-    bool ready() const { return m_insert.isValid(); }
-    bool hadErrors() const { return m_hadErrors; }
-
-    // Copies every readable row, stepping over damaged stretches of the table.
-    qint64 copyAll(qint64 maxRowid, const std::function<void(int)>& progress)
-    {
-        // Scans always seek to the first rowid wanted (>=): a seek to the last row read would
-        // land on that row's page again, which may be the damaged one.
-        qint64 from = std::numeric_limits<qint64>::min() + 1;
-        qint64 copied = 0;
-        for (;;) {
-            Statement scan =
-                m_src.prepare(QStringLiteral("SELECT rowid,%1 FROM \"%2\" NOT INDEXED WHERE rowid >= ? ORDER BY rowid")
-                                  .arg(m_selectList, m_table));
-            if (!scan.isValid()) {
-                m_hadErrors = true;
-                return copied;
-            }
-            scan.bind(1, from);
-            while (scan.step()) {
-                const qint64 rowid = scan.value(0).toLongLong();
-                from = rowid + 1;
-                m_insert.reset();
-                m_insert.bind(1, rowid);
-                for (int i = 0; i < m_columns.size(); ++i)
-                    m_insert.bind(i + 2, scan.value(i + 1));
-                if (m_insert.exec())
-                    ++copied;
-                if (progress && maxRowid > 0 && (copied % 256) == 0)
-                    progress(int(qBound(qint64(0), rowid * 100 / maxRowid, qint64(99))));
-            }
-            if (!scan.error().isError())
-                return copied; // reached the end
-            m_hadErrors = true;
-            const qint64 resume = nextReadable(from, maxRowid);
-            if (resume < from) // nothing more can be read
-                return copied;
-            from = resume;
-        }
-    }
-
-private:
-    // 1 when a seek to rowid >= a works and finds a row, 0 when it works and finds none, -1 when it fails.
-    int probe(qint64 a)
-    {
-        Statement s =
-            m_src.prepare(QStringLiteral("SELECT rowid FROM \"%1\" NOT INDEXED WHERE rowid >= ? ORDER BY rowid LIMIT 1")
-                              .arg(m_table));
-        if (!s.isValid())
-            return -1;
-        s.bind(1, a);
-        if (s.step())
-            return 1;
-        return s.error().isError() ? -1 : 0;
-    }
-
-    // The smallest rowid, at or after from, from which the table reads again; -1 when nothing
-    // more can be read. Probes widen exponentially past the damage, then bisect back to its end.
-    qint64 nextReadable(qint64 from, qint64 maxRowid)
-    {
-        const qint64 limit = qMax<qint64>(maxRowid, std::numeric_limits<qint32>::max());
-        qint64 bad = from - 1;
-        qint64 good = -1;
-        for (qint64 step = 1;; step *= 2) {
-            const qint64 a = from - 1 + step;
-            if (a > limit)
-                return -1;
-            const int p = probe(a);
-            if (p == 0)
-                return -1;
-            if (p == 1) {
-                good = a;
-                break;
-            }
-            bad = a;
-        }
-        while (good - bad > 1) {
-            const qint64 mid = bad + (good - bad) / 2;
-            if (probe(mid) == 1)
-                good = mid;
-            else
-                bad = mid;
-        }
-        return good;
-    }
-
-    Connection& m_src;
-    QString m_table;
-    QStringList m_columns;
-    QString m_selectList;
-    Statement m_insert;
-    bool m_hadErrors = false;
-};
-
-// The columns to copy besides the rowid: an INTEGER PRIMARY KEY column is the rowid itself.
-QStringList columnsOf(Connection& db, const QString& table)
+// The values of a row as stored, for telling two rows read under the same rowid apart.
+quint64 rowHash(sqlite3_stmt* row, int first, int count)
 {
-    QStringList out;
-    Statement s = db.prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-    while (s.isValid() && s.step()) {
-        const bool rowidAlias =
-            s.value(5).toInt() == 1 && s.value(2).toString().toUpper().startsWith(QLatin1String("INTEGER"));
-        if (!rowidAlias)
-            out << s.value(1).toString();
+    QCryptographicHash h(QCryptographicHash::Md5);
+    for (int i = 0; i < count; ++i) {
+        sqlite3_value* v = sqlite3_column_value(row, first + i);
+        const int type = sqlite3_value_type(v);
+        h.addData(QByteArray(1, char(type)));
+        switch (type) {
+        case SQLITE_INTEGER: {
+            const qint64 n = sqlite3_value_int64(v);
+            h.addData(QByteArray(reinterpret_cast<const char*>(&n), sizeof n));
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            h.addData(QByteArray(reinterpret_cast<const char*>(&d), sizeof d));
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* p =
+                type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+            const int n = sqlite3_value_bytes(v);
+            h.addData(QByteArray::number(n) + ':');
+            if (p && n > 0)
+                h.addData(QByteArray(static_cast<const char*>(p), n));
+            break;
+        }
+        default:
+            break;
+        }
     }
+    quint64 out = 0;
+    std::memcpy(&out, h.result().constData(), sizeof out);
     return out;
 }
 
+// A row whose own id cannot be kept, held until the ids in use are known.
+struct HeldRow
+{
+    std::vector<sqlite3_value*> values;
+    HeldRow() = default;
+    HeldRow(HeldRow&& o) noexcept : values(std::move(o.values)) {}
+    HeldRow(const HeldRow&) = delete;
+    ~HeldRow()
+    {
+        for (sqlite3_value* v : values)
+            sqlite3_value_free(v);
+    }
+};
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 20);
+        const QByteArray y = fb.read(1 << 20);
+        if (x.isEmpty() || x != y)
+            return false;
+    }
+    return fb.atEnd();
+}
+
+QString keptName(const QString& path)
+{
+    const QString base = path + QStringLiteral(".danneggiata");
+    if (!QFileInfo::exists(base))
+        return base;
+    for (int i = 2; i < 1000; ++i) {
+        const QString n = base + QLatin1Char('.') + QString::number(i);
+        if (!QFileInfo::exists(n))
+            return n;
+    }
+    return {};
+}
+
+// Writes the rows that the salvage reads into the new file.
+class Rebuild
+{
+public:
+    Rebuild(Connection& dst, const TableSalvage& salvage, const std::function<void(int)>& progress)
+        : m_progress(progress)
+    {
+        const QStringList cols = salvage.storedColumns();
+        m_count = int(cols.size());
+        QStringList names, marks{QStringLiteral("?")};
+        for (const QString& c : cols) {
+            names << quoted(c);
+            marks << QStringLiteral("?");
+        }
+        const QString list = names.isEmpty() ? QString() : QLatin1Char(',') + names.join(QLatin1Char(','));
+        m_insert = dst.prepare(QStringLiteral("INSERT INTO %1 (rowid%2) VALUES (%3)")
+                                   .arg(quoted(salvage.tableName()), list, marks.join(QLatin1Char(','))));
+    }
+
+    bool ready() const { return m_insert.isValid(); }
+
+    // False when the row was had before.
+    bool take(qint64 rowid, sqlite3_stmt* row, int first)
+    {
+        if (m_failed)
+            return false;
+        // Two rows under one id are told apart by their values; a row met twice is kept once.
+        const quint64 hash = rowHash(row, first, m_count) ^ (quint64(rowid) * 0x9E3779B97F4A7C15ull);
+        const bool usable = rowid >= 1 && rowid <= std::numeric_limits<qint32>::max();
+        if (usable) {
+            const auto it = m_seen.find(rowid);
+            if (it != m_seen.end()) {
+                if (it->second == hash || m_heldHashes.count(hash))
+                    return false;
+                hold(row, first, hash); // another row under the same id
+                return true;
+            }
+            m_seen.emplace(rowid, hash);
+            m_insert.reset();
+            m_insert.bind(1, rowid);
+            for (int i = 0; i < m_count; ++i)
+                sqlite3_bind_value(m_insert.handle(), i + 2, sqlite3_column_value(row, first + i));
+            if (!m_insert.exec()) {
+                m_failed = true;
+                m_error = m_insert.error().text;
+                return false;
+            }
+            m_highest = qMax(m_highest, rowid);
+            ++m_inserted;
+        } else if (m_heldHashes.count(hash)) {
+            return false;
+        } else {
+            hold(row, first, hash);
+        }
+        if ((++m_taken % 256) == 0 && m_progress)
+            m_progress(-1);
+        return true;
+    }
+
+    // Gives the held rows ids after every id in use; false on a failed insert.
+    bool placeHeld(qint64 sequence)
+    {
+        qint64 next = qMax(m_highest, sequence) + 1;
+        for (HeldRow& r : m_held) {
+            m_insert.reset();
+            m_insert.bind(1, next);
+            for (int i = 0; i < m_count; ++i)
+                sqlite3_bind_value(m_insert.handle(), i + 2, r.values[size_t(i)]);
+            if (!m_insert.exec()) {
+                m_error = m_insert.error().text;
+                return false;
+            }
+            m_highest = next++;
+        }
+        return true;
+    }
+
+    bool failed() const { return m_failed; }
+    QString error() const { return m_error; }
+    qint64 readable() const { return m_inserted + qint64(m_held.size()); }
+    qint64 renumbered() const { return qint64(m_held.size()); }
+    qint64 highest() const { return m_highest; }
+
+private:
+    void hold(sqlite3_stmt* row, int first, quint64 hash)
+    {
+        HeldRow r;
+        for (int i = 0; i < m_count; ++i)
+            r.values.push_back(sqlite3_value_dup(sqlite3_column_value(row, first + i)));
+        m_held.push_back(std::move(r));
+        m_heldHashes.emplace(hash, true);
+    }
+
+    std::function<void(int)> m_progress;
+    Statement m_insert;
+    int m_count = 0;
+    std::unordered_map<qint64, quint64> m_seen; // rowid -> hash of its values
+    std::unordered_map<quint64, bool> m_heldHashes;
+    std::vector<HeldRow> m_held;
+    qint64 m_inserted = 0;
+    qint64 m_taken = 0;
+    qint64 m_highest = 0;
+    bool m_failed = false;
+    QString m_error;
+};
+
 } // namespace
 
-RepairResult rebuildTableFile(const QString& path, const std::function<void(int)>& progress)
+QString quickCheck(Connection& db, const QString& schema)
 {
-    RepairResult result;
+    return pragmaCheck(db, schema, "quick_check");
+}
+
+QString integrityCheck(Connection& db, const QString& schema)
+{
+    return pragmaCheck(db, schema, "integrity_check");
+}
+
+void removeRepairLeftovers(const QString& path)
+{
+    for (const char* suffix : {".nuovo", ".nuovo-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+TableRepairResult repairTableFile(const QString& path, const QString& table, const TableRepairOptions& options)
+{
+    TableRepairResult r;
+    r.table = table;
     const QString fresh = path + QStringLiteral(".nuovo");
-    QFile::remove(fresh);
-    QFile::remove(fresh + QStringLiteral("-journal"));
-
-    Connection src;
-    if (!src.open(path)) {
-        result.error = src.error().text;
-        return result;
+    removeRepairLeftovers(path);
+    int shown = 0;
+    const auto report = [&](int percent) {
+        if (percent >= 0)
+            shown = qMax(shown, qMin(percent, 99));
+        if (options.progress)
+            options.progress(shown);
+    };
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        r.reason =
+            info.exists() ? QStringLiteral("al posto del file c'è una cartella") : QStringLiteral("il file non esiste");
+        return r;
     }
-    const SourceSchema schema = readSchema(src, &result.error);
-    if (schema.createTable.isEmpty())
-        return result;
+    // A journal left by a change cut short is played back first, as any opening of the file does.
+    if (QFileInfo::exists(path + QStringLiteral("-journal"))) {
+        Connection settle;
+        if (settle.open(path))
+            settle.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+    // The table is held for the whole repair: a change another program wrote meanwhile would be
+    // lost when the rebuilt file takes the place of this one. A file too damaged to be locked
+    // cannot be in use by anyone either.
+    auto hold = std::make_unique<Connection>();
+    if (hold->open(path) && !hold->exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        const int code = hold->error().code;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            r.reason = QStringLiteral("la tabella è in uso da un altro programma");
+            return r;
+        }
+        hold.reset();
+    }
+    report(0);
 
-    Connection dst;
-    bool ok = dst.open(fresh, true) && dst.exec(QStringLiteral("BEGIN")) && dst.exec(schema.createTable);
-    const QStringList columns = columnsOf(dst, schema.table);
-    ok = ok && !columns.isEmpty();
-    RowCopier copier(src, dst, schema.table, columns);
-    ok = ok && copier.ready();
-    if (ok) {
-        qint64 maxRowid = src.scalar(QStringLiteral("SELECT max(rowid) FROM \"%1\"").arg(schema.table)).toLongLong();
-        const qint64 seq =
-            src.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {schema.table}).toLongLong();
-        maxRowid = qMax(maxRowid, seq);
-        result.rowsCopied = copier.copyAll(maxRowid, progress);
-        if (result.rowsCopied == 0 && copier.hadErrors()) {
+    TableSalvage salvage(path, table, options.knownUserVersion);
+    if (!salvage.prepare()) {
+        r.reason = salvage.reason();
+        return r;
+    }
+    report(5);
+
+    QString why;
+    bool ok = false;
+    {
+        Connection dst;
+        ok = dst.open(fresh, true) && dst.exec(QStringLiteral("BEGIN")) && dst.exec(salvage.createTable());
+        if (!ok)
+            why = QStringLiteral("impossibile creare la tabella ricostruita: %1").arg(dst.error().text);
+        Rebuild rebuild(dst, salvage, report);
+        if (ok && !rebuild.ready()) {
             ok = false;
-            dst.setError({1, 1, QStringLiteral("nessuna riga leggibile")});
+            why = QStringLiteral("impossibile scrivere la tabella ricostruita: %1").arg(dst.error().text);
+        }
+        if (ok) {
+            salvage.read(
+                [&rebuild](qint64 rowid, sqlite3_stmt* row, int first) { return rebuild.take(rowid, row, first); },
+                [&](int p) { report(5 + p * 80 / 100); });
+            r.rowsReadable = rebuild.readable();
+            r.rowsRenumbered = rebuild.renumbered();
+            if (rebuild.failed()) {
+                ok = false;
+                why =
+                    QStringLiteral("impossibile scrivere una riga nella tabella ricostruita: %1").arg(rebuild.error());
+            } else if (r.rowsReadable == 0 && salvage.errorsMet()) {
+                ok = false;
+                why = QStringLiteral("nessuna riga leggibile");
+            } else if (!rebuild.placeHeld(salvage.sequence())) {
+                ok = false;
+                why =
+                    QStringLiteral("impossibile scrivere una riga nella tabella ricostruita: %1").arg(rebuild.error());
+            }
         }
         // Ids are never given twice: the counter keeps the highest id the table ever had.
-        const qint64 copiedMax =
-            dst.scalar(QStringLiteral("SELECT max(rowid) FROM \"%1\"").arg(schema.table)).toLongLong();
-        if (dst.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt() >
-            0) {
-            dst.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), QVariantList{schema.table});
-            ok = dst.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
-                          QVariantList{schema.table, qMax(seq, copiedMax)});
+        if (ok &&
+            dst.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt() >
+                0) {
+            const qint64 seq = qMax(salvage.sequence(), rebuild.highest());
+            ok = dst.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"),
+                          QVariantList{salvage.tableName()}) &&
+                 dst.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
+                          QVariantList{salvage.tableName(), seq});
+            if (!ok)
+                why = QStringLiteral("impossibile scrivere il contatore della tabella: %1").arg(dst.error().text);
         }
-        for (const QString& sql : schema.createIndexes)
-            ok = ok && dst.exec(sql);
-        ok = ok && dst.exec(QStringLiteral("PRAGMA user_version=%1").arg(schema.userVersion));
-        ok = ok && dst.exec(QStringLiteral("COMMIT"));
-    }
-    if (ok) {
-        const QString problem = quickCheck(dst, QStringLiteral("main"));
-        if (!problem.isEmpty()) {
-            ok = false;
-            dst.setError({1, 1, problem});
+        report(86);
+        for (const QString& sql : salvage.createIndexes()) {
+            if (!ok)
+                break;
+            ok = dst.exec(sql);
+            if (!ok)
+                why = QStringLiteral("impossibile ricreare un indice: %1").arg(dst.error().text);
         }
+        if (ok && !(ok = dst.exec(QStringLiteral("COMMIT"))))
+            why = QStringLiteral("impossibile salvare la tabella ricostruita: %1").arg(dst.error().text);
+        if (ok && !(ok = dst.exec(QStringLiteral("PRAGMA user_version=%1").arg(salvage.userVersion()))))
+            why = QStringLiteral("impossibile scrivere la versione della tabella: %1").arg(dst.error().text);
+        report(92);
+        if (ok) {
+            const QString problem = integrityCheck(dst, QStringLiteral("main"));
+            if (!problem.isEmpty()) {
+                ok = false;
+                why = QStringLiteral("la tabella ricostruita non supera il controllo: %1").arg(problem);
+            }
+        }
+        if (ok) {
+            r.rowsRecovered =
+                dst.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(salvage.tableName()))).toLongLong();
+            if (r.rowsRecovered < r.rowsReadable) {
+                ok = false;
+                why = QStringLiteral("la tabella ricostruita ha %1 righe invece di %2")
+                          .arg(r.rowsRecovered)
+                          .arg(r.rowsReadable);
+            }
+        }
+        if (!ok && dst.inTransaction())
+            dst.exec(QStringLiteral("ROLLBACK"));
     }
-    const QString why = dst.error().text;
-    dst.close();
-    src.close();
-    if (!ok) {
-        QFile::remove(fresh);
-        result.error = why;
-        return result;
+    report(96);
+    const auto fail = [&](const QString& reason) {
+        removeRepairLeftovers(path);
+        r.reason = reason;
+        r.ok = false;
+        return r;
+    };
+    if (!ok)
+        return fail(why);
+
+    // The damaged file is kept beside the rebuilt one, and read back before anything replaces it.
+    const QString kept = keptName(path);
+    if (kept.isEmpty())
+        return fail(QStringLiteral("troppe copie danneggiate conservate accanto alla tabella"));
+    if (!QFile::copy(path, kept) || !sameBytes(path, kept)) {
+        QFile::remove(kept);
+        return fail(QStringLiteral("impossibile conservare una copia del file danneggiato"));
     }
-    // The damaged file is kept beside the rebuilt one: rows that could not be read are not
-    // thrown away. A journal left by it must not be played back onto the rebuilt file.
-    const QString kept = path + QStringLiteral(".danneggiata");
-    QFile::remove(kept);
-    QFile::remove(kept + QStringLiteral("-journal"));
-    QFile::rename(path + QStringLiteral("-journal"), kept + QStringLiteral("-journal"));
-    QFile::copy(path, kept);
+    // A journal beside the damaged file belongs to it: played back onto the rebuilt file it would
+    // damage it.
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal) && !QFile::rename(journal, kept + QStringLiteral("-journal"))) {
+        QFile::remove(kept);
+        return fail(QStringLiteral("impossibile spostare il giornale del file danneggiato"));
+    }
+    // Windows cannot replace a file that is still open.
+    hold.reset();
     QString err;
     if (!platform::replaceFile(fresh, path, &err)) {
-        QFile::remove(fresh);
-        result.error = err;
-        return result;
+        QFile::rename(kept + QStringLiteral("-journal"), journal);
+        QFile::remove(kept);
+        return fail(QStringLiteral("impossibile sostituire il file: %1").arg(err));
     }
-    if (progress)
-        progress(100);
-    result.ok = true;
-    return result;
+    removeRepairLeftovers(path);
+    r.ok = true;
+    r.rebuilt = true;
+    r.keptPath = kept;
+    if (options.progress)
+        options.progress(100);
+    return r;
 }
 
 } // namespace zol

@@ -1,9 +1,9 @@
 #include "archive/Tdm.h"
 
-#include "interaction/Interaction.h"
 #include "archive/Settings.h"
 #include "archive/TableRepair.h"
 #include "archive/TableSwap.h"
+#include "interaction/Interaction.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -113,6 +113,8 @@ Tdm::Tdm(const QString& programFolder, QObject* parent)
         t->setMaster(&ttRICHIESTE, QStringLiteral("ID_RICHIESTA"), QStringLiteral("ID_RICHIESTA"));
     ttRICHIESTE.afterInsert = &Tdm::ttRICHIESTEAfterInsert;
     setUpLookups();
+    // Damage met by any statement, once the tables are open, is named and offered for repair.
+    m_db.damageHandler = [this](const QStringList& schemas, SqlError& error) { onDamage(schemas, error); };
     // The Ente settings: read at start, written back at the end.
     readSettings = &ReadSettings;
     writeSettings = &WriteSettings;
@@ -267,8 +269,8 @@ void Tdm::DataModuleCreate()
         upgradeSchema(*this);
     if (migrateRequestLayout && migrateRequestLayout(*this) && markMigrationDone)
         markMigrationDone(*this);
-    if (!OpenTables())
-        ui().error(m_startError);
+    // A table that cannot be opened has been named to the user, with its reason, by OpenTables.
+    OpenTables();
 }
 
 void Tdm::DataModuleDestroy()
@@ -289,11 +291,22 @@ bool Tdm::openConnection()
         return false;
     }
     // The connection's own file holds no table: it only anchors the journal that makes one
-    // transaction over the ten table files commit or roll back as a whole.
-    if (!m_db.open(data + QStringLiteral("ZOL2007.DB"), true)) {
-        m_error = QStringLiteral("Impossibile aprire l'archivio in %1: %2")
-                      .arg(QDir::toNativeSeparators(data), m_db.error().text);
-        return false;
+    // transaction over the ten table files commit or roll back as a whole. Damaged, it holds
+    // nothing to lose: it is set aside and made again.
+    const QString anchor = data + QStringLiteral("ZOL2007.DB");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_db.open(anchor, true)) {
+            m_error = QStringLiteral("Impossibile aprire l'archivio in %1: %2")
+                          .arg(QDir::toNativeSeparators(data), m_db.error().text);
+            return false;
+        }
+        const bool sound = m_db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid();
+        if (sound || attempt == 1 || !Connection::isDamage(m_db.error()))
+            break;
+        m_db.close();
+        QFile::remove(anchor + QStringLiteral(".danneggiata"));
+        if (!QFile::rename(anchor, anchor + QStringLiteral(".danneggiata")))
+            QFile::remove(anchor);
     }
     return true;
 }
@@ -306,106 +319,6 @@ void Tdm::closeConnection()
         m_db.exec(QStringLiteral("ROLLBACK"));
     CloseTables();
     m_db.close();
-}
-
-bool Tdm::isTableOpen(const QString& table) const
-{
-    if (!m_db.isOpen())
-        return false;
-    Statement s = const_cast<Connection&>(m_db).prepare(
-        QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = ? COLLATE NOCASE"));
-    s.bind(1, table.toUpper());
-    return s.isValid() && s.step();
-}
-
-bool Tdm::OpenTables()
-{
-    m_startError.clear();
-    for (Table* t : views()) {
-        const ArchiveError e = OpenTableWithRepair(*t);
-        // A table that cannot be opened even after its repair stays closed; the others still open.
-        if (e.isError() && m_startError.isEmpty())
-            m_startError = e.text;
-    }
-    return m_startError.isEmpty();
-}
-
-void Tdm::CloseTables()
-{
-    m_lookupStatements.clear();
-    for (Table* t : views())
-        t->close();
-    T1.close();
-    T2.close();
-    Q1.close();
-    Q2.close();
-    QSel.close();
-    if (!m_db.isOpen())
-        return;
-    if (m_db.inTransaction())
-        m_db.exec(QStringLiteral("ROLLBACK"));
-    for (Table* t : views())
-        if (isTableOpen(t->tableName()))
-            m_db.detach(t->tableName());
-}
-
-namespace {
-
-// Attaches a table file and checks its pages; the engine's error on the first failure.
-SqlError attachChecked(Connection& db, const QString& schema, const QString& path)
-{
-    if (!db.attach(schema, path))
-        return db.error();
-    const QString problem = quickCheck(db, schema);
-    if (problem.isEmpty())
-        return {};
-    SqlError e = db.currentError();
-    if (!e.isError() || e.code == SQLITE_ROW || e.code == SQLITE_DONE)
-        e = {SQLITE_CORRUPT, SQLITE_CORRUPT, problem};
-    db.detach(schema);
-    return e;
-}
-
-} // namespace
-
-ArchiveError Tdm::OpenTableWithRepair(Table& table)
-{
-    const QString name = table.tableName();
-    const QString path = tableFilePath(name);
-    if (!m_db.isOpen())
-        return {ArchiveError::Other, QStringLiteral("L'archivio non è aperto.")};
-    if (isTableOpen(name))
-        return table.isActive() || table.open() ? ArchiveError{}
-                                                : ArchiveError{ArchiveError::Other, table.errorString()};
-
-    const ArchiveError first = ArchiveError::fromSql(attachChecked(m_db, name, path), table.fileName());
-    if (!first.isError())
-        return table.open() ? ArchiveError{} : ArchiveError{ArchiveError::Other, table.errorString()};
-    if (!first.isDamage())
-        return {}; // stays closed, without a message
-
-    ui().beginProgress(QStringLiteral("Attendere prego ..."), QString());
-    ui().processEvents();
-    const RepairResult repaired =
-        rebuildTableFile(path, [this, &table](int percent) { RepairProgress(table, percent); });
-    if (!repaired.ok) {
-        ui().error(QStringLiteral("Attenzione la Tabella \"%1\" risulta danneggiata\n"
-                                  "in modo irreversibile oppure é in uso da un altro\n"
-                                  "Utente. Utilizzare il menu Utilità e la funzione\n"
-                                  "Riparazione archivi per ripristinarla.")
-                       .arg(table.fileName()));
-    }
-    const ArchiveError second = ArchiveError::fromSql(attachChecked(m_db, name, path), table.fileName());
-    ui().endProgress();
-    if (second.isError())
-        return second;
-    return table.open() ? ArchiveError{} : ArchiveError{ArchiveError::Other, table.errorString()};
-}
-
-void Tdm::RepairProgress(Table& table, int percent)
-{
-    ui().setProgress(QStringLiteral(" Riparazione Tabella ") + table.fileName() + QStringLiteral("..."), percent);
-    ui().processEvents();
 }
 
 bool Tdm::tableVersion(const QString& table, int* major, int* minor)

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "archive/CloseRecord.h"
 #include "archive/Connection.h"
 #include "archive/EnteSettings.h"
 #include "archive/Query.h"
 #include "archive/Table.h"
+#include "archive/TableRepair.h"
 
+#include <QMap>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace zol {
 
@@ -66,11 +71,39 @@ public:
     bool isConnected() const { return m_db.isOpen(); }
     Connection& db() { return m_db; }
 
-    bool OpenTables(); // false when an error escaped an opening (see startError())
+    // Opens the ten tables, each through OpenTableWithRepair; a table that cannot be opened is
+    // named to the user with its reason, once. False when one could not (see startError()).
+    bool OpenTables();
+    // Closes the ten tables and records, for the next opening, what their files are like now.
     void CloseTables();
+    // Opens one table: a light check of its file (header, description, first and last pages),
+    // the full check when the file changed since the last clean close, and a repair of a
+    // damaged one with the progress window.
     ArchiveError OpenTableWithRepair(Table& table);
     void RepairProgress(Table& table, int percent);
     bool isTableOpen(const QString& table) const;
+
+    // Why a table cannot serve an operation: not open (with the reason found at opening), or
+    // found damaged and not repaired yet. Empty when it can.
+    QString unavailableReason(const QString& table) const;
+    // True when every table named can serve; otherwise shows, in one message, "La tabella NAME
+    // non è disponibile: ..." for each that cannot, and returns false.
+    bool requireTables(const QStringList& tables);
+    // The text requireTables shows for these tables; empty when all can serve.
+    QString unavailableText(const QStringList& tables) const;
+    // The names of the ten tables, in the order they are opened.
+    static QStringList tableNames();
+
+    // Repairs one table now: closes its view, rebuilds its file from every row that can still
+    // be read (repairTableFile), checks it and opens it again. progress gets percentages. Not
+    // while a transaction is open. The result says what was recovered, or why nothing was.
+    TableRepairResult repairTable(const QString& table, const std::function<void(int percent)>& progress = {});
+    // The full check of one table's file (PRAGMA integrity_check): empty when sound, else the
+    // first problem, in the engine's words.
+    QString checkTable(const QString& table);
+
+    // How long the repair window keeps showing what a repair at opening recovered.
+    int repairResultMilliseconds = 0;
 
     // The version stamp of a table file, readable whether the table is open or not.
     bool tableVersion(const QString& table, int* major, int* minor);
@@ -120,6 +153,14 @@ public:
     MemTable mtProblemi;
 
 private:
+    enum class Verdict { Open, Damaged, Unavailable };
+    // Attaches a table file and checks it; full forces the full check (else it runs when the file
+    // is not as it was at the last clean close). Leaves the file detached unless Open.
+    Verdict attachAndCheck(const QString& table, const QString& path, std::optional<bool> full, QString* reason);
+    ArchiveError openView(Table& table);
+    void onDamage(const QStringList& schemas, SqlError& error);
+    void offerRepairs();
+    void tellUnavailable();
     void setUpLookups();
     static void ttRICHIESTEAfterInsert(Dataset& ds);
     QVariant lookup(const QString& sql, const QVariant& key, int width);
@@ -130,6 +171,13 @@ private:
     Connection m_db;
     QString m_startError;
     QString m_error;
+    CloseRecord m_record;                 // as read at the last opening
+    bool m_recordDue = false;             // tables were opened: their close is to be recorded
+    bool m_checking = false;              // the opening's own checks run: damage they meet is theirs
+    QMap<QString, QString> m_unavailable; // table -> why it could not be opened
+    QSet<QString> m_told;                 // tables whose unavailability the user has been told
+    QSet<QString> m_damaged;              // damage met while open, not repaired
+    QSet<QString> m_offered;              // damaged tables offered for repair
 };
 
 // Waits n seconds while the windows go on painting.

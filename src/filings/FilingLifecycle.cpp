@@ -57,11 +57,8 @@ int NextProgressivo(Tdm& dm, int year, bool* ok)
 bool CreateDenuncia(Tdm& dm, int year)
 {
     Table& d = dm.ttDENUNCE;
-    if (!d.isActive()) {
-        archiveFailure(QStringLiteral("Impossibile creare la denuncia: la tabella DENUNCE non è aperta."),
-                       dm.startError());
+    if (!dm.requireTables({kDenunce}))
         return false;
-    }
     bool numbered = false;
     const int progressivo = NextProgressivo(dm, year, &numbered);
     if (!numbered) {
@@ -100,7 +97,7 @@ bool CreateDenuncia(Tdm& dm, int year)
 void ChangeYear(Tdm& dm)
 {
     Table& d = dm.ttDENUNCE;
-    if (!d.isActive() || d.isEmpty())
+    if (!dm.requireTables({kDenunce}) || d.isEmpty())
         return;
     QString typed = QString::number(FilingYears::highestYear);
     if (!ui().inputBox(QStringLiteral("Cambia anno in:"), QStringLiteral("Cambio anno"), typed))
@@ -140,7 +137,7 @@ void ChangeYear(Tdm& dm)
 void FileInfo(Tdm& dm)
 {
     Table& d = dm.ttDENUNCE;
-    if (!d.isActive() || d.isEmpty())
+    if (!dm.requireTables({kDenunce}) || d.isEmpty())
         return;
     const QString refused = guardMessage(stato(dm), FilingOperation::FileInfo);
     if (!refused.isEmpty()) {

@@ -41,6 +41,12 @@ bool VerificaCodiciFiscali(Tdm& dm, QString* error)
 {
     if (error)
         error->clear();
+    const QString unavailable = dm.unavailableText({QStringLiteral("RICHIEDENTI"), QStringLiteral("COMUNI")});
+    if (!unavailable.isEmpty()) {
+        if (error)
+            *error = unavailable;
+        return false;
+    }
     MemTable& list = dm.mtProblemi;
     list.open();
     list.emptyTable();

@@ -55,12 +55,14 @@ RepairOutcome RepairTable(Tdm& dm, const QString& table, const std::function<voi
         outcome.reason = QStringLiteral("la tabella %1 non si trova nella cartella dei dati").arg(table);
         return outcome;
     }
-    const RepairResult r = rebuildTableFile(path, progress);
+    TableRepairOptions options;
+    options.progress = progress;
+    const TableRepairResult r = repairTableFile(path, QFileInfo(path).completeBaseName().toUpper(), options);
     outcome.ok = r.ok;
-    outcome.rowsRecovered = r.rowsCopied;
-    outcome.rowsReadable = r.rowsCopied;
+    outcome.rowsRecovered = r.rowsRecovered;
+    outcome.rowsReadable = r.rowsReadable;
     if (!r.ok)
-        outcome.reason = r.error.isEmpty() ? QStringLiteral("riparazione non riuscita") : r.error;
+        outcome.reason = r.reason.isEmpty() ? QStringLiteral("riparazione non riuscita") : r.reason;
     return outcome;
 }
 

@@ -63,22 +63,23 @@ ReportRequest impreseReport(Tdm& dm)
 
 bool PrintDenuncia(Tdm& dm)
 {
-    return preview(dm, denunciaReport(dm));
+    return dm.requireTables(Tdm::tableNames()) && preview(dm, denunciaReport(dm));
 }
 
 bool PrintRichiedenti(Tdm& dm)
 {
-    return preview(dm, richiedentiReport(dm));
+    return dm.requireTables({QStringLiteral("RICHIEDENTI"), QStringLiteral("COMUNI")}) &&
+           preview(dm, richiedentiReport(dm));
 }
 
 bool PrintProfessionisti(Tdm& dm)
 {
-    return preview(dm, professionistiReport(dm));
+    return dm.requireTables({QStringLiteral("PROFESSIONISTI")}) && preview(dm, professionistiReport(dm));
 }
 
 bool PrintImprese(Tdm& dm)
 {
-    return preview(dm, impreseReport(dm));
+    return dm.requireTables({QStringLiteral("IMPRESE"), QStringLiteral("COMUNI")}) && preview(dm, impreseReport(dm));
 }
 
 } // namespace zol

@@ -360,6 +360,8 @@ bool ControlliPreliminari(Tdm& dm)
 TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& options)
 {
     TransmissionResult result;
+    if (!dm.requireTables(Tdm::tableNames()))
+        return result;
 
     EliminaLegamiOrfani(dm);
 

@@ -1,5 +1,5 @@
-// Writes to several tables inside one transaction, optionally commits, says "ready" and waits
-// to be killed. Used by the crash test.
+// Writes to several tables inside one transaction, optionally commits (or writes many more
+// rows, "spill"), says "ready" and waits to be killed. Used by the crash test.
 #include "archive/Tdm.h"
 
 #include <QCoreApplication>
@@ -33,6 +33,13 @@ int main(int argc, char* argv[])
     }
     if (!ok)
         return 4;
+    // Enough more rows for changed pages to reach the file before the commit: the kill then
+    // leaves a journal that the next opening plays back.
+    if (QByteArray(argv[2]) == "spill" &&
+        !dm.db().exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 60000) "
+                                     "INSERT INTO RICHIESTE (ID_DENUNCIA, NUMERO_PROTOCOLLO, INDIRIZZO) "
+                                     "SELECT 1, x, 'VIA DELLE VIGNE ' || x FROM n")))
+        return 6;
     if (commit && !dm.Commit())
         return 5;
     std::printf("ready\n");

@@ -2,8 +2,10 @@
 #include "TestFolder.h"
 
 #include "archive/Connection.h"
+#include "archive/TableFile.h"
 #include "archive/Tdm.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -18,24 +20,27 @@ class TestCrash : public QObject
 private slots:
     void killedWriter_data()
     {
-        QTest::addColumn<bool>("commit");
+        QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("expectedRows");
-        QTest::newRow("killed before commit") << false << 0;
-        QTest::newRow("killed after commit") << true << 200;
+        QTest::newRow("killed before commit") << "hold" << 0;
+        // Changed pages already in the files: the journal is played back at the next opening.
+        QTest::newRow("killed in a large transaction") << "spill" << 0;
+        QTest::newRow("killed after commit") << "commit" << 200;
     }
     void killedWriter()
     {
-        QFETCH(bool, commit);
+        QFETCH(QString, mode);
         QFETCH(int, expectedRows);
         test::TestFolder folder;
         QProcess child;
-        child.start(QStringLiteral(CRASHWRITER),
-                    {folder.path(), commit ? QStringLiteral("commit") : QStringLiteral("hold")});
+        child.start(QStringLiteral(CRASHWRITER), {folder.path(), mode});
         QVERIFY(child.waitForStarted());
         QVERIFY(child.waitForReadyRead(60000));
         QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("ready"));
         child.kill(); // SIGKILL
         QVERIFY(child.waitForFinished());
+        if (mode == QLatin1String("spill"))
+            QVERIFY(TableFile::hasHotJournal(folder.dataPath() + QStringLiteral("RICHIESTE.DAT")));
 
         test::ScriptedInteraction ui;
         Tdm dm(folder.path());
@@ -54,6 +59,7 @@ private slots:
             QVERIFY(dm.Q1.open());
             QCOMPARE(dm.Q1.valueAt(0, 0).toString(), QStringLiteral("ok"));
         }
+        QVERIFY(!QFile::exists(folder.dataPath() + QStringLiteral("RICHIESTE.DAT.danneggiata")));
     }
 };
 

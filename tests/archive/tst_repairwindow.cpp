@@ -27,9 +27,20 @@ public:
     bool seenVisible = false;
     bool seenBold = false;
 
+    QString endLabel;
+    bool endFits = false;
     void setProgress(const QString& label, int percent) override
     {
         QtInteraction::setProgress(label, percent);
+        if (percent == 100 && progressWindow()) {
+            // What was recovered, shown whole at the end.
+            TDlgDPDbOnProgress* w = progressWindow();
+            QApplication::processEvents();
+            auto* info = w->findChild<QLabel*>(QStringLiteral("LabInfo"));
+            endLabel = info->text();
+            endFits = info->width() >= info->sizeHint().width();
+            w->grab().save(QString(picturePath).replace(QStringLiteral(".png"), QStringLiteral("-esito.png")));
+        }
         if (seenPercent > 0 || percent <= 0 || !progressWindow())
             return;
         TDlgDPDbOnProgress* w = progressWindow();
@@ -85,6 +96,8 @@ private slots:
         QVERIFY(ui.seenVisible);
         QVERIFY(ui.seenPercent > 0 && ui.seenPercent <= 100);
         QVERIFY(QFile::exists(ui.picturePath));
+        QVERIFY2(ui.endLabel.startsWith(QStringLiteral("Tabella RICHIEDENTI: recuperate ")), qPrintable(ui.endLabel));
+        QVERIFY(ui.endFits);
         QVERIFY(!ui.progressWindow()); // freed at the end
         QVERIFY(dm.ttRICHIEDENTI.isActive());
         QVERIFY(dm.ttRICHIEDENTI.rowCount() > 3800);

@@ -1,9 +1,13 @@
+#include "DamageKit.h"
 #include "ScriptedInteraction.h"
 #include "TestFolder.h"
 
+#include "archive/CloseRecord.h"
 #include "archive/Connection.h"
+#include "archive/TableFile.h"
 #include "archive/Tdm.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 
@@ -129,7 +133,7 @@ private slots:
         QVERIFY(QFile::exists(path + QStringLiteral(".danneggiata")));
     }
 
-    void destroyedHeaderGivesTheMessage()
+    void destroyedHeaderIsRebuilt()
     {
         test::TestFolder folder;
         fillCatasto(folder.dataPath(), 50);
@@ -147,21 +151,59 @@ private slots:
         test::ScriptedInteraction ui;
         Tdm dm(folder.path());
         dm.DataModuleCreate();
-        QVERIFY(ui.messages.size() >= 1);
-        QCOMPARE(ui.messages.first().text, kFourLines);
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+        QCOMPARE(ui.progressLabels.last(), QStringLiteral("Tabella CATASTO: recuperate 50 righe su 50"));
+        QCOMPARE(ui.progressValues.last(), 100);
+        QVERIFY(dm.ttCATASTO.isActive());
+        QCOMPARE(
+            dm.db().scalar(QStringLiteral("SELECT count(*) FROM CATASTO WHERE FOGLIO = ID_RICHIESTA % 99999")).toInt(),
+            50);
+        QCOMPARE(dm.db().scalar(QStringLiteral("PRAGMA CATASTO.user_version")).toInt(), 65536);
+        // The damaged file is kept as it was.
+        QFile kept(path + QStringLiteral(".danneggiata"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damaged);
+    }
+
+    void irreparableTableGivesOneMessage()
+    {
+        test::TestFolder folder;
+        const QString path = folder.dataPath() + QStringLiteral("CATASTO.DAT");
+        const QByteArray text = QByteArray("Elenco delle particelle catastali\n").repeated(200);
+        {
+            QFile w(path);
+            QVERIFY(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            w.write(text);
+        }
+
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        QCOMPARE(ui.texts(), QStringList{kFourLines});
         QCOMPARE(ui.progressCaptions.size(), 1);
+        QVERIFY(!ui.progressOpen());
         QVERIFY(!dm.ttCATASTO.isActive());
         for (Table* t : dm.views())
             if (t != &dm.ttCATASTO)
                 QVERIFY2(t->isActive(), qPrintable(t->name())); // the program goes on with the others
         QCOMPARE(dm.ttCOMUNI.rowCount(), 8182);
-        // The damaged file is left as it was, for a specialist.
+        // The file is left as it was, for a specialist, and nothing else is left beside it.
         QFile after(path);
         after.open(QIODevice::ReadOnly);
-        QCOMPARE(after.readAll(), damaged);
+        QCOMPARE(after.readAll(), text);
+        QVERIFY(test::strayFiles(folder.dataPath()).isEmpty());
+        QVERIFY(!QFile::exists(path + QStringLiteral(".danneggiata")));
+
+        // An operation that needs the table says why it cannot run.
+        ui.messages.clear();
+        QVERIFY(!dm.requireTables({QStringLiteral("DENUNCE"), QStringLiteral("CATASTO")}));
+        QCOMPARE(ui.texts(), QStringList{QStringLiteral(
+                                 "La tabella CATASTO non è disponibile: il file CATASTO.DAT è danneggiato e non "
+                                 "è stato possibile ripararlo (il file non contiene una tabella leggibile)")});
+        QVERIFY(dm.requireTables({QStringLiteral("DENUNCE")}));
     }
 
-    void failureOutsideTheDamageListIsSilent()
+    void missingTableIsNamedOnce()
     {
         test::TestFolder folder;
         QVERIFY(QFile::remove(folder.dataPath() + QStringLiteral("MDIMPR.DAT")));
@@ -172,11 +214,175 @@ private slots:
         QCOMPARE(e.code, int(ArchiveError::TableMissing));
         QVERIFY(!e.isDamage());
         dm.DataModuleCreate();
-        QVERIFY(ui.messages.isEmpty());
+        const QString text = QStringLiteral(
+            "La tabella MDIMPR non è disponibile: il file MDIMPR.DAT non si trova nella cartella dei dati");
+        QCOMPARE(ui.texts(), QStringList{text});
         QVERIFY(ui.progressCaptions.isEmpty());
         QVERIFY(!dm.ttMDIMPR.isActive());
         QVERIFY(dm.ttCOMUNI.isActive());                                           // opened after it
         QVERIFY(!QFile::exists(folder.dataPath() + QStringLiteral("MDIMPR.DAT"))); // never created
+        QCOMPARE(dm.startError(), text);
+        ui.messages.clear();
+        QVERIFY(!dm.requireTables(Tdm::tableNames()));
+        QCOMPARE(ui.texts(), QStringList{text});
+    }
+
+    // Damage that the checks at opening cannot see (the file looks as it did at the last clean
+    // close) is named with its table by the first statement that meets it, and offered for repair
+    // once; declined, the table serves no operation and is repaired at the next start.
+    void damageMetInUse_data()
+    {
+        QTest::addColumn<bool>("repairNow");
+        QTest::newRow("repaired at once") << true;
+        QTest::newRow("repaired at the next start") << false;
+    }
+    void damageMetInUse()
+    {
+        QFETCH(bool, repairNow);
+        test::TestFolder folder;
+        const QString path = folder.dataPath() + QStringLiteral("CATASTO.DAT");
+        const int total = 3000;
+        fillCatasto(folder.dataPath(), total);
+        {
+            test::ScriptedInteraction quiet;
+            Tdm dm(folder.path());
+            dm.DataModuleCreate();
+            dm.DataModuleDestroy();
+        }
+        const QList<int> leaves = pagesOfType(path, 0x0D);
+        const int victim = leaves.at(leaves.size() / 2);
+        const int lost = cellsOnPage(path, victim);
+        overwrite(path, qint64(victim - 1) * kPageSize, 64);
+        // As if the disk had returned other bytes without the file being written.
+        CloseRecord record;
+        record.load(folder.dataPath());
+        QVERIFY(record.entries.contains(QStringLiteral("CATASTO")));
+        record.entries[QStringLiteral("CATASTO")].fingerprint = TableFile::inspect(path).fingerprint;
+        QVERIFY(record.save(folder.dataPath()));
+
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        QVERIFY(ui.progressCaptions.isEmpty());
+        QVERIFY(ui.messages.isEmpty());
+        QVERIFY(dm.ttCATASTO.isActive());
+
+        const QString damaged = QStringLiteral("La tabella \"CATASTO.DAT\" è danneggiata.");
+        dm.Q1.setSql(QStringLiteral("select * from CATASTO"));
+        QVERIFY(!dm.Q1.open());
+        QCOMPARE(dm.Q1.errorString(), damaged);
+        QVERIFY(!dm.Q1.open()); // met again: still one offer
+        QCOMPARE(dm.Q1.errorString(), damaged);
+        QVERIFY(ui.messages.isEmpty()); // offered once the statement has ended
+        ui.answer(repairNow ? Interaction::Yes : Interaction::No);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(ui.messages.size(), repairNow ? 2 : 1);
+        QCOMPARE(ui.messages.first().icon, Interaction::Icon::Question);
+        QCOMPARE(ui.messages.first().text,
+                 QStringLiteral("La tabella \"CATASTO.DAT\" risulta danneggiata.\nRipararla ora? Le righe ancora "
+                                "leggibili saranno recuperate e il file danneggiato resterà conservato accanto alla "
+                                "tabella."));
+        const QString summary = QStringLiteral("Tabella CATASTO: recuperate %1 righe su %1").arg(total - lost);
+        if (repairNow) {
+            QCOMPARE(ui.messages.at(1).text, summary);
+            QVERIFY(dm.Q1.open());
+            QCOMPARE(dm.Q1.rowCount(), total - lost);
+            QVERIFY(dm.ttCATASTO.isActive());
+            QVERIFY(dm.requireTables({QStringLiteral("CATASTO")}));
+            QVERIFY(QFile::exists(path + QStringLiteral(".danneggiata")));
+            return;
+        }
+        ui.messages.clear();
+        QVERIFY(!dm.requireTables({QStringLiteral("CATASTO")}));
+        QCOMPARE(ui.texts(), QStringList{QStringLiteral("La tabella CATASTO non è disponibile: il file CATASTO.DAT è "
+                                                        "danneggiato; sarà riparato al prossimo avvio del programma")});
+        dm.DataModuleDestroy();
+
+        test::ScriptedInteraction next;
+        Tdm again(folder.path());
+        again.DataModuleCreate();
+        QVERIFY(next.messages.isEmpty());
+        QCOMPARE(next.progressLabels.last(), summary);
+        QVERIFY(again.requireTables({QStringLiteral("CATASTO")}));
+    }
+
+    // A file written since the last clean close gets the full check at opening, which finds an
+    // index that no longer matches its table; a file as it was at the clean close gets the light one.
+    void fullCheckOnlyForChangedFiles()
+    {
+        test::TestFolder folder;
+        const QString path = folder.dataPath() + QStringLiteral("CATASTO.DAT");
+        fillCatasto(folder.dataPath(), 500);
+        {
+            test::ScriptedInteraction quiet;
+            Tdm dm(folder.path());
+            dm.DataModuleCreate();
+            dm.DataModuleDestroy();
+        }
+        // An index entry that points at another row: sound pages, a wrong index.
+        {
+            Connection c;
+            QVERIFY(c.open(path));
+            QVERIFY(c.exec(QStringLiteral("PRAGMA writable_schema=ON")));
+            const int root =
+                c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'IDX_RICHIESTA'")).toInt();
+            c.close();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray page;
+            f.seek(qint64(root - 1) * kPageSize);
+            page = f.read(kPageSize);
+            // The last byte of the first cell is its rowid: point it elsewhere.
+            const int cell = (uchar(page[8]) << 8) | uchar(page[9]);
+            const int size = uchar(page[cell]);
+            page[cell + size] = char(page[cell + size] ^ 0x40);
+            f.seek(qint64(root - 1) * kPageSize);
+            f.write(page);
+        }
+        CloseRecord record;
+        record.load(folder.dataPath());
+        const QByteArray cleanFingerprint = record.entries.value(QStringLiteral("CATASTO")).fingerprint;
+        QVERIFY(!cleanFingerprint.isEmpty());
+        record.entries[QStringLiteral("CATASTO")].fingerprint = TableFile::inspect(path).fingerprint;
+        QVERIFY(record.save(folder.dataPath()));
+        {
+            // Unchanged by the record's account: only the light check, which does not see it.
+            test::ScriptedInteraction ui;
+            Tdm dm(folder.path());
+            dm.DataModuleCreate();
+            QVERIFY(ui.progressCaptions.isEmpty());
+            QVERIFY(!dm.checkTable(QStringLiteral("CATASTO")).isEmpty()); // the check a repair asks for sees it
+        }
+        record.entries[QStringLiteral("CATASTO")].fingerprint = cleanFingerprint;
+        QVERIFY(record.save(folder.dataPath()));
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(ui.progressLabels.last(), QStringLiteral("Tabella CATASTO: recuperate 500 righe su 500"));
+        QVERIFY(dm.checkTable(QStringLiteral("CATASTO")).isEmpty());
+    }
+
+    // The connection's own file holds no table: damaged, it is made again and the archive opens.
+    void damagedAnchorIsMadeAgain()
+    {
+        test::TestFolder folder;
+        {
+            QFile w(folder.dataPath() + QStringLiteral("ZOL2007.DB"));
+            QVERIFY(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            w.write(QByteArray(8192, '\x33'));
+        }
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+        for (Table* t : dm.views())
+            QVERIFY2(t->isActive(), qPrintable(t->name()));
+        QVERIFY(dm.StartTransaction());
+        dm.ttDENUNCE.append();
+        QVERIFY(dm.ttDENUNCE.post());
+        QVERIFY(dm.Commit());
     }
 
     void damageCodes_data()

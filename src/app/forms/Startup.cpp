@@ -26,6 +26,8 @@ void Startup::start()
     QApplication::processEvents();
 
     m_dm = std::make_unique<Tdm>(m_options.programFolder);
+    // What a repair at opening recovered stays readable in its window for a moment.
+    m_dm->repairResultMilliseconds = m_options.repairResultMilliseconds;
     m_dm->DataModuleCreate();
 
     m_main = std::make_unique<TfrmMain>(*m_dm);

@@ -23,6 +23,7 @@ public:
     {
         QString programFolder;        // empty: the folder of the executable
         int splashSeconds = 2;        // how long the splash stays once the main window is shown
+        int repairResultMilliseconds = 1500; // how long a repair's window shows what it recovered
         std::function<QDate()> today; // empty: the system date
     };
 
