@@ -1,17 +1,21 @@
-#include "interaction/Interaction.h"
 #include "app/forms/HintSettings.h"
-#include "interaction/forms/QtInteraction.h"
+#include "app/forms/Pictures.h"
 #include "app/forms/Startup.h"
+#include "forms/Guarded.h"
+#include "forms/ItalianTexts.h"
+#include "forms/Keyboard.h"
+#include "interaction/Interaction.h"
+#include "interaction/forms/QtInteraction.h"
 #include "interaction/forms/TDlgDPDbOnProgress.h" // completes QtInteraction's progress window type
 #include "reports/forms/ReportPreviewDialog.h"
 
 #include <QApplication>
 
-#include <exception>
-
 namespace {
 
-// An error that escapes a handler is shown with its own text, and the program goes on.
+// Every handler of the program catches what escapes it where it arises (zol::guarded). An
+// exception that still reaches the event loop leaves the program in a state nobody knows: it is
+// told, and the program ends through its normal end, which rolls back an open transaction.
 class ZolApplication : public QApplication
 {
 public:
@@ -20,10 +24,8 @@ public:
     {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            zol::ui().error(QString::fromLocal8Bit(e.what()), QStringLiteral("ZOL"));
         } catch (...) {
-            zol::ui().error(QStringLiteral("Errore imprevisto."), QStringLiteral("ZOL"));
+            zol::endAfterEscapedError();
         }
         return false;
     }
@@ -36,7 +38,10 @@ int main(int argc, char* argv[])
     ZolApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZOL"));
     QApplication::setApplicationVersion(QStringLiteral(ZOL_VERSION));
+    QApplication::setWindowIcon(QIcon(zol::pictures::emblem(64)));
+    zol::installItalianQtTexts();
     zol::applyHintSettings(app);
+    zol::installKeyboardConventions();
 
     zol::QtInteraction interaction;
     interaction.reportPreviewer = &zol::showReportPreview;

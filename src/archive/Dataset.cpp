@@ -1,8 +1,13 @@
 #include "archive/Dataset.h"
 
 #include "archive/Cp1252.h"
+#include "interaction/Interaction.h"
 
 #include <QDate>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace zol {
 
@@ -51,8 +56,23 @@ void Dataset::setFields(const QList<Field>& fields)
 void Dataset::setRows(QList<Row> rows, int current)
 {
     m_pending = false;
+    emit aboutToResetRows();
+    current = rows.isEmpty() ? -1 : qBound(0, current, int(rows.size()) - 1);
+    if (!m_sortField.isEmpty() && fieldIndex(m_sortField) >= 0 && rows.size() > 1) {
+        const QList<int> order = sortedOrder(rows);
+        QList<Row> sorted;
+        sorted.reserve(rows.size());
+        int sortedCurrent = current;
+        for (int i = 0; i < order.size(); ++i) {
+            sorted.append(std::move(rows[order.at(i)]));
+            if (order.at(i) == current)
+                sortedCurrent = i;
+        }
+        rows = std::move(sorted);
+        current = sortedCurrent;
+    }
     m_rows = std::move(rows);
-    m_current = m_rows.isEmpty() ? -1 : qBound(0, current, int(m_rows.size()) - 1);
+    m_current = current;
     m_eof = m_bof = m_rows.isEmpty();
     emit rowsReset();
     emit currentChanged();
@@ -60,12 +80,133 @@ void Dataset::setRows(QList<Row> rows, int current)
 
 void Dataset::deferRows()
 {
+    emit aboutToResetRows();
     m_rows.clear();
     m_current = -1;
     m_eof = m_bof = true;
     m_pending = true;
     emit rowsReset();
     emit currentChanged();
+}
+
+QString alphabeticalKey(const QString& text)
+{
+    QString key;
+    key.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x80) {
+            key += (u >= 'a' && u <= 'z') ? QChar(u - ('a' - 'A')) : c;
+            continue;
+        }
+        const QString d = c.decomposition();
+        key += (d.isEmpty() ? c : d.at(0)).toUpper();
+    }
+    return key;
+}
+
+QList<int> Dataset::sortedOrder(const QList<Row>& rows) const
+{
+    const int f = fieldIndex(m_sortField);
+    const Field& field = m_fields.at(f);
+    const auto valueOf = [&](const Row& r) { return field.derived ? derivedValue(r, f) : r.value(f); };
+    // A derived field is worked out for every row: the view may keep what it looks up meanwhile.
+    struct BulkRead
+    {
+        Dataset* d;
+        ~BulkRead() { d->endBulkRead(); }
+    } bulk{const_cast<Dataset*>(this)};
+    const_cast<Dataset*>(this)->beginBulkRead();
+    QList<int> order(rows.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    // The keys are taken once per row: a comparison then costs no lookup and no conversion.
+    const auto sortBy = [&](auto less) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return descending ? less(b, a) : less(a, b); });
+    };
+    if (field.type == ColumnType::Text) {
+        // Missing values first; then by the alphabetical key, then as written.
+        std::vector<std::pair<QString, QString>> keys;
+        keys.reserve(rows.size());
+        for (const Row& r : rows) {
+            const QString text = valueOf(r).toString();
+            keys.emplace_back(alphabeticalKey(text), text);
+        }
+        sortBy([&](int a, int b) {
+            if (keys[b].second.isEmpty())
+                return false;
+            if (keys[a].second.isEmpty())
+                return true;
+            return keys[a] < keys[b];
+        });
+    } else if (field.type == ColumnType::Date) {
+        std::vector<qint64> keys;
+        keys.reserve(rows.size());
+        for (const Row& r : rows) {
+            const QDate d = valueOf(r).toDate();
+            keys.push_back(d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min());
+        }
+        sortBy([&](int a, int b) { return keys[a] < keys[b]; });
+    } else {
+        std::vector<std::pair<bool, qlonglong>> keys;
+        keys.reserve(rows.size());
+        for (const Row& r : rows) {
+            const QVariant v = valueOf(r);
+            keys.emplace_back(!v.isNull() && v.isValid(), v.toLongLong());
+        }
+        sortBy([&](int a, int b) { return keys[a] < keys[b]; });
+    }
+    return order;
+}
+
+QList<Dataset::Row> Dataset::inSortOrder(QList<Row> rows) const
+{
+    if (m_sortField.isEmpty() || fieldIndex(m_sortField) < 0 || rows.size() < 2)
+        return rows;
+    const QList<int> order = sortedOrder(rows);
+    QList<Row> sorted;
+    sorted.reserve(rows.size());
+    for (int i : order)
+        sorted.append(std::move(rows[i]));
+    return sorted;
+}
+
+bool Dataset::sortBy(const QString& field, Qt::SortOrder order)
+{
+    const int f = fieldIndex(field);
+    if (f < 0) {
+        setError(QStringLiteral("Il campo %1 non esiste in %2.").arg(field, name()));
+        return false;
+    }
+    ensureRows();
+    m_sortField = m_fields.at(f).name;
+    m_sortOrder = order;
+    if (m_rows.size() < 2)
+        return true;
+    // The row being edited keeps its place: it is compared by its stored values.
+    const QList<int> positions = sortedOrder(m_rows);
+    emit aboutToReorderRows();
+    QList<int> newRowOf(m_rows.size());
+    QList<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (int i = 0; i < positions.size(); ++i) {
+        newRowOf[positions.at(i)] = i;
+        sorted.append(std::move(m_rows[positions.at(i)]));
+    }
+    m_rows = std::move(sorted);
+    if (m_current >= 0)
+        m_current = newRowOf.at(m_current);
+    emit rowsReordered(newRowOf);
+    emit currentChanged();
+    return true;
+}
+
+void Dataset::clearSort()
+{
+    m_sortField.clear();
+    m_sortOrder = Qt::AscendingOrder;
 }
 
 void Dataset::setState(State s)
@@ -76,54 +217,91 @@ void Dataset::setState(State s)
     }
 }
 
-void Dataset::first()
+void Dataset::addDetail(Dataset* detail)
 {
     ensureRows();
-    if (isEditing() && !post())
-        return; // the row being edited stays current until it is corrected or cancelled
+    if (!m_details.contains(detail))
+        m_details.append(detail);
+}
+
+void Dataset::reportRefusedPost()
+{
+    ui().error(m_error +
+               QStringLiteral("\nLa riga di %1 resta in modifica: correggere il dato o annullare la modifica.")
+                   .arg(displayName()));
+}
+
+bool Dataset::postPending()
+{
+    for (Dataset* d : std::as_const(m_details))
+        if (d && !d->postPending())
+            return false;
+    if (isEditing() && !post()) {
+        reportRefusedPost();
+        return false;
+    }
+    return true;
+}
+
+bool Dataset::refuseMove()
+{
+    // The row being edited stays current until it is corrected or cancelled; a walk over the
+    // rows ends here instead of asking again for ever.
+    m_eof = m_bof = true;
+    return false;
+}
+
+bool Dataset::first()
+{
+    if (!postPending())
+        return refuseMove();
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_eof = m_rows.isEmpty();
     m_bof = true;
     emit currentChanged();
+    return !m_rows.isEmpty();
 }
 
-void Dataset::last()
+bool Dataset::last()
 {
     ensureRows();
-    if (isEditing() && !post())
-        return;
+    if (!postPending())
+        return refuseMove();
     m_current = int(m_rows.size()) - 1;
     m_eof = true;
     m_bof = m_rows.isEmpty();
     emit currentChanged();
+    return !m_rows.isEmpty();
 }
 
-void Dataset::next()
+bool Dataset::next()
 {
     ensureRows();
-    if (isEditing() && !post())
-        return;
+    if (!postPending())
+        return refuseMove();
     m_bof = false;
     if (m_current + 1 < m_rows.size()) {
         ++m_current;
         emit currentChanged();
-    } else {
-        m_eof = true;
+        return true;
     }
+    m_eof = true;
+    return false;
 }
 
-void Dataset::prior()
+bool Dataset::prior()
 {
     ensureRows();
-    if (isEditing() && !post())
-        return;
+    if (!postPending())
+        return refuseMove();
     m_eof = false;
     if (m_current > 0) {
         --m_current;
         emit currentChanged();
-    } else {
-        m_bof = true;
+        return true;
     }
+    m_bof = true;
+    return false;
 }
 
 bool Dataset::moveTo(int row)
@@ -131,8 +309,8 @@ bool Dataset::moveTo(int row)
     ensureRows();
     if (row < 0 || row >= m_rows.size())
         return false;
-    if (isEditing() && !post())
-        return false;
+    if (row != m_current && !postPending())
+        return refuseMove();
     m_eof = m_bof = false;
     if (row != m_current) {
         m_current = row;
@@ -261,13 +439,15 @@ bool Dataset::append()
         setError(QStringLiteral("%1 non è aperta.").arg(name()));
         return false;
     }
-    if (isEditing() && !post())
+    if (!postPending())
         return false;
     m_buffer = Row(m_fields.size());
     initNewRow(m_buffer);
     m_original = m_buffer;
+    const int row = int(m_rows.size());
+    emit rowAboutToBeInserted(row);
     m_rows.append(m_buffer);
-    m_current = int(m_rows.size()) - 1;
+    m_current = row;
     m_eof = m_bof = false;
     setState(State::Insert);
     emit rowInserted(m_current);
@@ -322,9 +502,8 @@ void Dataset::cancel()
 {
     if (m_state == State::Insert) {
         const int row = m_current;
-        m_rows.removeAt(row);
         setState(State::Browse);
-        emit rowRemoved(row);
+        removeRowAt(row);
         m_current = qMin(row, int(m_rows.size()) - 1);
         m_eof = m_bof = m_rows.isEmpty();
         emit currentChanged();
@@ -350,15 +529,25 @@ bool Dataset::remove()
     }
     if (m_state == State::Edit)
         cancel();
+    // The rows that follow this one are saved before it goes (or it stays, with the reason).
+    for (Dataset* d : std::as_const(m_details))
+        if (d && !d->postPending())
+            return false;
     if (!deleteRow(m_rows.at(m_current)))
         return false;
     const int row = m_current;
-    m_rows.removeAt(row);
-    emit rowRemoved(row);
+    removeRowAt(row);
     m_current = qMin(row, int(m_rows.size()) - 1);
     m_eof = m_bof = m_rows.isEmpty();
     emit currentChanged();
     return true;
+}
+
+void Dataset::removeRowAt(int row)
+{
+    emit rowAboutToBeRemoved(row);
+    m_rows.removeAt(row);
+    emit rowRemoved(row);
 }
 
 bool Dataset::locate(const QString& field, const QVariant& value)
@@ -383,6 +572,7 @@ void Dataset::close()
     if (isEditing())
         cancel();
     m_pending = false;
+    emit aboutToResetRows();
     m_rows.clear();
     m_current = -1;
     m_eof = m_bof = true;

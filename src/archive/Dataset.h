@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -18,6 +19,12 @@ namespace zol {
 // append() and edit() open a row buffer that setValue() fills and post() writes (cancel()
 // throws away). Values: texts as QString, whole numbers as qlonglong, dates as QDate, a
 // missing value as a null QVariant. An empty text is stored as a missing value.
+//
+// Before the current row changes (first, next, moveTo, append, remove, a reload...), the row
+// being edited is saved, and so are the rows being edited in the data sets that follow this one
+// as details. A row that cannot be saved is never dropped: the data set tells the user why
+// through the seam (the message names the field), keeps the row current and in edit, and the
+// move returns false with eof() and bof() true, so that a walk over the rows ends there.
 class Dataset : public QObject
 {
     Q_OBJECT
@@ -35,6 +42,8 @@ public:
     explicit Dataset(const QString& name, QObject* parent = nullptr);
 
     QString name() const { return objectName(); }
+    // The name of the data for the user's messages (the table's name for a view).
+    virtual QString displayName() const { return name(); }
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Insert || m_state == State::Edit; }
@@ -69,10 +78,13 @@ public:
         ensureRows();
         return m_bof || m_rows.isEmpty();
     }
-    void first();
-    void last();
-    void next();
-    void prior();
+    // Each says whether the current row is now where it was asked to go: false on an empty data
+    // set, past the last (next) or before the first (prior) row, and when a row being edited
+    // could not be saved.
+    bool first();
+    bool last();
+    bool next();
+    bool prior();
     bool moveTo(int row);
 
     // The current row (the row buffer while inserting or editing).
@@ -93,9 +105,25 @@ public:
     // Makes current the first row whose field equals value (texts without regard to case).
     bool locate(const QString& field, const QVariant& value);
 
+    // Saves the row being edited here and in the data sets that follow this one. False when one
+    // of them cannot be saved: the user has been told why, the row stays in edit.
+    bool postPending();
+    // A data set whose rows follow this one's current row (a detail view).
+    void addDetail(Dataset* detail);
+
     // Re-reads the rows, keeping the current row where it can.
     virtual bool refresh() { return true; }
     virtual void close();
+
+    // Puts the rows in the order of one field (numbers as numbers, dates as dates, texts in
+    // Italian alphabetical order, missing values first when ascending). The current row stays
+    // current; the order holds when the rows are read again, until clearSort(). Rows appended
+    // afterwards go to the end, as a new row always does. A grid calls this when its column
+    // heading is clicked; false when the field does not exist.
+    bool sortBy(const QString& field, Qt::SortOrder order = Qt::AscendingOrder);
+    void clearSort();
+    QString sortField() const { return m_sortField; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     QString errorString() const { return m_error; }
 
@@ -104,10 +132,18 @@ public:
 
 signals:
     void currentChanged();
+    // The rows are about to be replaced as a whole / have been (opened, read again, closed).
+    void aboutToResetRows();
     void rowsReset();
     void rowChanged(int row);
+    // One row comes or goes; the "about to" signal comes before the rows change, the other after.
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
+    // The same rows in another order: newRowOf[old row] is where each row went.
+    void aboutToReorderRows();
+    void rowsReordered(const QList<int>& newRowOf);
     void stateChanged();
 
 protected:
@@ -120,8 +156,12 @@ protected:
     virtual QVariant derivedValue(const Row& row, int field) const;
     // Values a new row starts with (the master's key).
     virtual void initNewRow(Row& row) { Q_UNUSED(row); }
+    // Around a read of one derived field on every row (a sort): a view may keep what it looks up.
+    virtual void beginBulkRead() {}
+    virtual void endBulkRead() {}
 
     void setFields(const QList<Field>& fields);
+    // Replaces the rows (in the sort order when one is set); current is a row of rows.
     void setRows(QList<Row> rows, int current = 0);
     // The rows are read at the first look at them, through readPendingRows(): a table of many
     // rows costs nothing until someone uses it. Announced as a reset, as setRows does.
@@ -130,9 +170,13 @@ protected:
     // Reads the deferred rows into m_rows with the first row current; no signal is sent, as
     // nobody has seen the rows missing.
     virtual void readPendingRows() {}
+    // rows put in the order of the sort field, when one is set.
+    QList<Row> inSortOrder(QList<Row> rows) const;
     void setState(State s);
     void setError(const QString& e) { m_error = e; }
     bool checkValue(const Field& f, const QVariant& v, QVariant* normalised);
+    // Tells the user that the row being edited could not be saved, and why.
+    void reportRefusedPost();
     const Row& rowAt(int i) const { return m_rows.at(i); }
     Row& rowRef(int i) { return m_rows[i]; }
 
@@ -156,7 +200,19 @@ private:
         }
     }
     bool m_pending = false;
+    bool refuseMove();
+    QList<QPointer<Dataset>> m_details;
+    // The positions of rows in the order of the sort field.
+    QList<int> sortedOrder(const QList<Row>& rows) const;
+    void removeRowAt(int row);
+    QString m_sortField;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
+
+// The key by which texts are put in alphabetical order, as an Italian reader orders them: letters
+// without their accents and without regard to case (FORLÌ before FORLIMPOPOLI, D'ANGELO before
+// DA SILVA). Texts with the same key are then ordered as they are written (the accented after).
+QString alphabeticalKey(const QString& text);
 
 // Texts for the user on a value that cannot be stored.
 QString fieldTooLongMessage(const QString& field, int width, int length);

@@ -54,6 +54,7 @@ void Table::setMaster(Table* master, const QString& masterField, const QString& 
     m_master = master;
     m_masterField = masterField;
     m_detailField = detailField;
+    master->addDetail(this);
     connect(master, &Dataset::currentChanged, this, &Table::masterMoved);
 }
 
@@ -159,7 +160,7 @@ void Table::readPendingRows()
     QList<Row> rows;
     if (!readRows(rows))
         rows.clear(); // the reason stays in errorString(); damage is offered for repair
-    m_rows = rows;
+    m_rows = inSortOrder(std::move(rows));
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_eof = m_bof = m_rows.isEmpty();
 }
@@ -170,8 +171,11 @@ bool Table::refresh()
         return false;
     if (rowsPending())
         return true; // read fresh when first looked at
-    if (isEditing())
-        cancel();
+    // A row being edited is saved first; one that cannot be saved keeps the rows as they are.
+    if (isEditing() && !post()) {
+        reportRefusedPost();
+        return false;
+    }
     const QVariant rowid = m_current >= 0 ? m_rows.at(m_current).value(m_fields.size()) : QVariant();
     QList<Row> rows;
     if (!readRows(rows))
@@ -206,8 +210,12 @@ void Table::masterMoved()
     const QVariant key = masterKey();
     if (key.isNull() == m_loadedKey.isNull() && key == m_loadedKey)
         return;
-    if (isEditing())
-        post(); // a row being edited is kept, as when the user leaves it
+    // The master saves its details' rows before it moves; a move it could not stop (its own
+    // reload) still never drops a row being edited here: this view then keeps its rows.
+    if (isEditing() && !post()) {
+        reportRefusedPost();
+        return;
+    }
     refresh();
 }
 
@@ -250,20 +258,37 @@ bool Table::insertRow(Row& row)
                             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualified())
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(qualified(), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    if (!db.exec(sql, values)) {
+    // Tables of an older layout have a plain id column: it takes the new row's number in a
+    // second statement, which stands or falls with the insert.
+    const bool plainKey = keyField >= 0 && m_fields.at(keyField).type != ColumnType::AutoInc;
+    const auto failed = [&](const QString& why) {
+        setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), why));
+        if (plainKey) {
+            db.exec(QStringLiteral("ROLLBACK TO zol_insert"));
+            db.exec(QStringLiteral("RELEASE zol_insert"));
+        }
+        return false;
+    };
+    if (plainKey && !db.exec(QStringLiteral("SAVEPOINT zol_insert"))) {
         setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), db.error().text));
         return false;
     }
+    if (!db.exec(sql, values))
+        return failed(db.error().text);
     const qint64 rowid = db.lastInsertRowid();
-    row[m_fields.size()] = rowid;
-    if (keyField >= 0) {
-        // Tables of an older layout have a plain id column: it takes the new row's number.
-        if (m_fields.at(keyField).type != ColumnType::AutoInc)
-            db.exec(QStringLiteral("UPDATE %1 SET %2 = rowid WHERE rowid = ?")
-                        .arg(qualified(), quoted(m_fields.at(keyField).name)),
-                    QVariantList{rowid});
-        row[keyField] = rowid;
+    if (plainKey) {
+        if (!db.exec(QStringLiteral("UPDATE %1 SET %2 = rowid WHERE rowid = ?")
+                         .arg(qualified(), quoted(m_fields.at(keyField).name)),
+                     QVariantList{rowid}))
+            return failed(db.error().text);
+        if (db.changes() != 1)
+            return failed(QStringLiteral("la nuova riga non ha ricevuto il suo numero"));
+        if (!db.exec(QStringLiteral("RELEASE zol_insert")))
+            return failed(db.error().text);
     }
+    row[m_fields.size()] = rowid;
+    if (keyField >= 0)
+        row[keyField] = rowid;
     return true;
 }
 
@@ -300,6 +325,16 @@ bool Table::deleteRow(const Row& row)
         return false;
     }
     return true;
+}
+
+void Table::beginBulkRead()
+{
+    m_dm->holdLookups(true);
+}
+
+void Table::endBulkRead()
+{
+    m_dm->holdLookups(false);
 }
 
 QVariant Table::derivedValue(const Row& row, int field) const

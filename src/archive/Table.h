@@ -18,6 +18,7 @@ public:
     Table(Tdm* dm, const QString& viewName, const QString& tableName, QObject* parent = nullptr);
 
     QString tableName() const { return m_table; }
+    QString displayName() const override { return m_table.isEmpty() ? name() : m_table; }
     // The scratch tables are pointed at a table before they are opened.
     void setTableName(const QString& table);
     QString fileName() const { return m_table + QStringLiteral(".DAT"); }
@@ -50,6 +51,8 @@ protected:
     bool deleteRow(const Row& row) override;
     QVariant derivedValue(const Row& row, int field) const override;
     void initNewRow(Row& row) override;
+    void beginBulkRead() override;
+    void endBulkRead() override;
 
 private:
     bool readColumns();

@@ -133,10 +133,33 @@ void Tdm::ttRICHIESTEAfterInsert(Dataset& ds)
     ds.setValue(QStringLiteral("DATA_CREAZIONE"), QDate::currentDate());
 }
 
+void Tdm::holdLookups(bool hold)
+{
+    m_lookupHolds = qMax(0, m_lookupHolds + (hold ? 1 : -1));
+    if (m_lookupHolds == 0)
+        m_heldLookups.clear();
+}
+
 QVariant Tdm::lookup(const QString& sql, const QVariant& key, int width)
 {
     if (key.isNull() || !key.isValid() || !m_db.isOpen())
         return {};
+    if (m_lookupHolds == 0)
+        return lookupNow(sql, key, width);
+    // Each derived column keeps its statement text in one place for the whole run: its address
+    // tells the columns apart.
+    QHash<QString, QVariant>& held = m_heldLookups[&sql];
+    const QString k = key.toString();
+    const auto found = held.constFind(k);
+    if (found != held.constEnd())
+        return found.value();
+    const QVariant v = lookupNow(sql, key, width);
+    held.insert(k, v);
+    return v;
+}
+
+QVariant Tdm::lookupNow(const QString& sql, const QVariant& key, int width)
+{
     // A table that is not open makes the statement fail, and the derived column stays empty.
     auto it = m_lookupStatements.find(sql);
     if (it == m_lookupStatements.end()) {

@@ -8,6 +8,7 @@
 #include "archive/TableRepair.h"
 
 #include <QMap>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -114,6 +115,10 @@ public:
     bool Rollback();
     bool InTransaction() const { return m_db.inTransaction(); }
 
+    // While held (calls nest), a value looked up for a derived column is kept and given again
+    // for the same key: a sort by such a column then looks each key up once.
+    void holdLookups(bool hold);
+
     // The view of a table by name, and the ten in their order.
     Table* view(const QString& table);
     QList<Table*> views();
@@ -164,9 +169,12 @@ private:
     void setUpLookups();
     static void ttRICHIESTEAfterInsert(Dataset& ds);
     QVariant lookup(const QString& sql, const QVariant& key, int width);
+    QVariant lookupNow(const QString& sql, const QVariant& key, int width);
     void refreshOpenViews();
 
     std::map<QString, Statement> m_lookupStatements;
+    QHash<const QString*, QHash<QString, QVariant>> m_heldLookups;
+    int m_lookupHolds = 0;
     QString m_programFolder;
     Connection m_db;
     QString m_startError;

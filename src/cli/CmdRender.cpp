@@ -1,8 +1,8 @@
 // zolctl render: a catalogue template on the archive of a program folder, to a PDF file.
-#include "interaction/Interaction.h"
 #include "archive/Tdm.h"
 #include "cli/CliCommand.h"
 #include "fiscal/VerificaCodiciFiscali.h"
+#include "interaction/Interaction.h"
 #include "reports/PrintRoutines.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportFunctions.h"
@@ -50,9 +50,8 @@ const QStringList kCatalogue = {"denuncia.frf",         "richiedenti.frf",      
 // The criteria print with every year, every type and no participant chosen.
 bool printAllRequests(Tdm& dm, const QString& templateName)
 {
-    Query& q = dm.Q1;
-    q.close();
-    q.clearParams();
+    // A query of its own: the data module's scratch queries belong to the windows that name them.
+    Query q(&dm, QStringLiteral("qRichieste"));
     q.setSql(QStringLiteral("select R.* from RICHIESTE R\n"
                             "join DENUNCE D on (R.ID_DENUNCIA = D.ID_DENUNCIA)\n"
                             "where (ID_RICHIESTA > 0)"));

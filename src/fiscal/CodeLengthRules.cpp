@@ -3,10 +3,7 @@
 #include "fiscal/CodiceFiscale.h"
 
 namespace zol::CodeRules {
-namespace {
 
-// Blanks and control characters off both ends, as the office's fields trim them; other
-// characters (a no-break space among them) stay and count.
 QString trimBlanks(const QString& text)
 {
     int begin = 0;
@@ -17,8 +14,6 @@ QString trimBlanks(const QString& text)
         --end;
     return text.mid(begin, end - begin);
 }
-
-} // namespace
 
 bool isApplicantCodeLength(const QString& typed)
 {

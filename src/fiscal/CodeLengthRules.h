@@ -10,6 +10,10 @@ namespace zol {
 // character. The texts the callers show when a rule fails are given beside each rule.
 namespace CodeRules {
 
+// A typed value without the blanks (and control characters) at its ends, as every rule here
+// reads it; other characters, a no-break space among them, stay and count.
+QString trimBlanks(const QString& text);
+
 // Applicant search field of the request editor and of the beneficiary dialog: the typed code,
 // blanks trimmed, is 11 or 16 characters.
 bool isApplicantCodeLength(const QString& typed);

@@ -1,6 +1,7 @@
 #include "reports/PrintRoutines.h"
 
 #include "archive/Tdm.h"
+#include "filings/FilingLifecycle.h"
 #include "reports/ReportFunctions.h"
 
 namespace zol {
@@ -24,17 +25,6 @@ bool preview(Tdm& dm, const ReportRequest& request)
 
 } // namespace
 
-QString statoReportLabel(const QString& stato)
-{
-    if (stato == QLatin1String("A"))
-        return QStringLiteral("Aperta");
-    if (stato == QLatin1String("C"))
-        return QStringLiteral("File Creato");
-    if (stato == QLatin1String("T"))
-        return QStringLiteral("Trasmessa");
-    return QString();
-}
-
 ReportRequest denunciaReport(Tdm& dm)
 {
     Table& d = dm.ttDENUNCE;
@@ -42,7 +32,7 @@ ReportRequest denunciaReport(Tdm& dm)
     r.variables.insert(QStringLiteral("NOME_DENUNCIA"), d.text(QStringLiteral("DESCRIZIONE")));
     r.variables.insert(QStringLiteral("ANNUALITA"), d.integer(QStringLiteral("ANNO")));
     r.variables.insert(QStringLiteral("PROGRESSIVO"), d.integer(QStringLiteral("PROGRESSIVO")));
-    r.variables.insert(QStringLiteral("STATO"), statoReportLabel(d.text(QStringLiteral("STATO"))));
+    r.variables.insert(QStringLiteral("STATO"), statoReportLabel(d.value(QStringLiteral("STATO"))));
     return r;
 }
 

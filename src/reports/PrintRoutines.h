@@ -23,7 +23,4 @@ ReportRequest richiedentiReport(Tdm& dm);
 ReportRequest professionistiReport(Tdm& dm);
 ReportRequest impreseReport(Tdm& dm);
 
-// STATO of a filing as the filing print shows it: "Aperta", "File Creato", "Trasmessa", or "".
-QString statoReportLabel(const QString& stato);
-
 } // namespace zol

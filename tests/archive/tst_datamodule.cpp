@@ -20,6 +20,14 @@
 
 using namespace zol;
 
+namespace {
+
+const QString kRefusedPartitaIva = QStringLiteral(
+    "Il campo PARTITA_IVA accetta al massimo 11 caratteri (ne sono stati inseriti 12): il dato non è stato "
+    "salvato.\nLa riga di IMPRESE resta in modifica: correggere il dato o annullare la modifica.");
+
+} // namespace
+
 class TestDataModule : public QObject
 {
     Q_OBJECT
@@ -328,16 +336,187 @@ private slots:
         dm.ttIMPRESE.edit();
         dm.ttIMPRESE.setValue("PARTITA_IVA", QStringLiteral("012345678901")); // 12 of 11
         for (auto move : {&Dataset::first, &Dataset::last, &Dataset::next, &Dataset::prior}) {
-            (dm.ttIMPRESE.*move)();
+            QVERIFY(!(dm.ttIMPRESE.*move)()); // says it did not move
             QCOMPARE(dm.ttIMPRESE.recNo(), 1);
             QCOMPARE(dm.ttIMPRESE.state(), Dataset::State::Edit);
             QCOMPARE(dm.ttIMPRESE.text("DENOMINAZIONE"), QStringLiteral("BETA"));
+            QCOMPARE(dm.ttIMPRESE.text("PARTITA_IVA"), QStringLiteral("012345678901"));
         }
-        QVERIFY(dm.ttIMPRESE.errorString().startsWith(QStringLiteral("Il campo PARTITA_IVA accetta al massimo 11")));
+        QVERIFY(!dm.ttIMPRESE.moveTo(0));
+        QVERIFY(!dm.ttIMPRESE.append());
+        // Each refusal is told, with the field and the table.
+        QCOMPARE(ui.texts().size(), 6);
+        QCOMPARE(ui.texts().first(), kRefusedPartitaIva);
+        QCOMPARE(ui.messages.first().icon, Interaction::Icon::Error);
         dm.ttIMPRESE.cancel();
-        dm.ttIMPRESE.first();
+        QVERIFY(dm.ttIMPRESE.first());
         QCOMPARE(dm.ttIMPRESE.text("DENOMINAZIONE"), QStringLiteral("ALFA"));
         QCOMPARE(dm.ttIMPRESE.value("PARTITA_IVA"), QVariant());
+        QVERIFY(dm.ttIMPRESE.next());
+        QVERIFY(!dm.ttIMPRESE.next()); // past the last row
+        QVERIFY(dm.ttIMPRESE.eof());
+        QCOMPARE(ui.texts().size(), 6);
+    }
+
+    // A walk over the rows ends even when the row being edited cannot be saved.
+    void loopOverAnUnsaveableRowEnds_data()
+    {
+        QTest::addColumn<int>("editedRow");
+        QTest::newRow("first row in edit") << 0;
+        QTest::newRow("middle row in edit") << 1;
+        QTest::newRow("new row") << -1;
+    }
+    void loopOverAnUnsaveableRowEnds()
+    {
+        QFETCH(int, editedRow);
+        test::TestFolder folder;
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        for (const char* name : {"ALFA", "BETA", "GAMMA"}) {
+            dm.ttIMPRESE.append();
+            dm.ttIMPRESE.setValue("DENOMINAZIONE", name);
+            QVERIFY(dm.ttIMPRESE.post());
+        }
+        if (editedRow >= 0) {
+            dm.ttIMPRESE.moveTo(editedRow);
+            dm.ttIMPRESE.edit();
+        } else {
+            dm.ttIMPRESE.append();
+        }
+        dm.ttIMPRESE.setValue("PARTITA_IVA", QStringLiteral("012345678901"));
+        int visited = 0;
+        for (dm.ttIMPRESE.first(); !dm.ttIMPRESE.eof(); dm.ttIMPRESE.next())
+            if (++visited > 10)
+                break;
+        QCOMPARE(visited, 0);
+        int walked = 0;
+        dm.ttIMPRESE.moveTo(2);
+        while (!dm.ttIMPRESE.eof() && ++walked < 10)
+            dm.ttIMPRESE.next();
+        QVERIFY(walked < 10);
+        QCOMPARE(dm.ttIMPRESE.state(), editedRow >= 0 ? Dataset::State::Edit : Dataset::State::Insert);
+        QCOMPARE(ui.texts().first(), kRefusedPartitaIva);
+        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("IMPRESE")), 3);
+    }
+
+    // The request's detail list keeps a row that cannot be saved: the request stays where it is.
+    void refusedDetailRowStopsTheMaster()
+    {
+        test::TestFolder folder;
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        dm.ttDENUNCE.append();
+        QVERIFY(dm.ttDENUNCE.post());
+        for (int i = 0; i < 2; ++i) {
+            dm.ttRICHIESTE.append();
+            QVERIFY(dm.ttRICHIESTE.post());
+        }
+        QVERIFY(dm.ttRICHIESTE.first());
+        const qlonglong first = dm.ttRICHIESTE.integer("ID_RICHIESTA");
+        QVERIFY(dm.ttCATASTO.append());
+        dm.ttCATASTO.setValue("FOGLIO", QStringLiteral("123456")); // 6 of 5
+        QVERIFY(!dm.ttRICHIESTE.next());
+        QCOMPARE(dm.ttRICHIESTE.integer("ID_RICHIESTA"), first);
+        QCOMPARE(dm.ttCATASTO.rowCount(), 1);
+        QCOMPARE(dm.ttCATASTO.state(), Dataset::State::Insert);
+        QCOMPARE(dm.ttCATASTO.text("FOGLIO"), QStringLiteral("123456"));
+        QCOMPARE(ui.texts(), QStringList{QStringLiteral(
+                                 "Il campo FOGLIO accetta al massimo 5 caratteri (ne sono stati inseriti 6): il dato "
+                                 "non è stato salvato.\nLa riga di CATASTO resta in modifica: correggere il dato o "
+                                 "annullare la modifica.")});
+        // Nor can the request go, nor the filing move, while the unit is pending.
+        QVERIFY(!dm.ttRICHIESTE.remove());
+        QVERIFY(!dm.ttDENUNCE.last());
+        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("RICHIESTE")), 2);
+        // Corrected, it is saved under its own request when the request moves.
+        dm.ttCATASTO.setValue("FOGLIO", QStringLiteral("12345"));
+        QVERIFY(dm.ttRICHIESTE.next());
+        QCOMPARE(dm.ttCATASTO.rowCount(), 0);
+        Connection c;
+        c.open(folder.dataPath() + QStringLiteral("CATASTO.DAT"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT ID_RICHIESTA || '/' || FOGLIO FROM CATASTO")).toString(),
+                 QStringLiteral("%1/12345").arg(first));
+    }
+
+    // Reading the rows again saves the row being edited, or keeps it with the reason.
+    void refreshKeepsARowInEdit()
+    {
+        test::TestFolder folder;
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        dm.ttIMPRESE.append();
+        dm.ttIMPRESE.setValue("PARTITA_IVA", QStringLiteral("012345678901"));
+        QVERIFY(!dm.ttIMPRESE.refresh());
+        QCOMPARE(dm.ttIMPRESE.state(), Dataset::State::Insert);
+        QCOMPARE(ui.texts(), QStringList{kRefusedPartitaIva});
+        dm.ttIMPRESE.setValue("PARTITA_IVA", QStringLiteral("01234567890"));
+        QVERIFY(dm.ttIMPRESE.refresh());
+        QCOMPARE(dm.ttIMPRESE.rowCount(), 1);
+        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("IMPRESE")), 1);
+    }
+
+    // A table of an older layout has a plain id column that the new row's number fills in; when
+    // that fails, the row is not stored at all.
+    void plainIdOfAnOlderLayout()
+    {
+        test::TestFolder folder;
+        const QString file = folder.dataPath() + QStringLiteral("IMPRESE.DAT");
+        QFile::remove(file);
+        {
+            Connection c;
+            QVERIFY(c.open(file, true));
+            QVERIFY(c.exec(QStringLiteral("CREATE TABLE IMPRESE (ID_IMPRESA INTEGER, PARTITA_IVA VARCHAR(11), "
+                                          "DENOMINAZIONE VARCHAR(50), ID_COMUNE INTEGER)")));
+            QVERIFY(c.exec(QStringLiteral("CREATE UNIQUE INDEX IMPRESE_ID ON IMPRESE (ID_IMPRESA)")));
+            // An id given by hand, equal to the next row's number.
+            QVERIFY(
+                c.exec(QStringLiteral("INSERT INTO IMPRESE (rowid, ID_IMPRESA, DENOMINAZIONE) VALUES (1, 2, 'A')")));
+            QVERIFY(c.exec(QStringLiteral("PRAGMA user_version = 65536")));
+        }
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        QVERIFY(dm.ttIMPRESE.isActive());
+        QVERIFY(dm.ttIMPRESE.append());
+        dm.ttIMPRESE.setValue("DENOMINAZIONE", QStringLiteral("B"));
+        QVERIFY(!dm.ttIMPRESE.post());
+        QVERIFY(dm.ttIMPRESE.errorString().startsWith(QStringLiteral("Salvataggio in IMPRESE.DAT non riuscito: ")));
+        QVERIFY(dm.ttIMPRESE.errorString().contains(QStringLiteral("UNIQUE")));
+        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("IMPRESE")), 1);
+        // Inside a transaction the rest of the transaction is untouched.
+        dm.ttIMPRESE.cancel();
+        QVERIFY(dm.StartTransaction());
+        dm.ttDENUNCE.append();
+        QVERIFY(dm.ttDENUNCE.post());
+        dm.ttIMPRESE.append();
+        dm.ttIMPRESE.setValue("DENOMINAZIONE", QStringLiteral("C"));
+        QVERIFY(!dm.ttIMPRESE.post());
+        dm.ttIMPRESE.cancel();
+        QVERIFY(dm.InTransaction());
+        QVERIFY(dm.Commit());
+        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("DENUNCE")), 1);
+        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("IMPRESE")), 1);
+        // A row whose number is free takes it as its id.
+        Connection c;
+        c.open(file);
+        QVERIFY(c.exec(QStringLiteral("UPDATE IMPRESE SET ID_IMPRESA = 100")));
+        c.close();
+        QVERIFY(dm.ttIMPRESE.refresh());
+        dm.ttIMPRESE.append();
+        dm.ttIMPRESE.setValue("DENOMINAZIONE", QStringLiteral("D"));
+        QVERIFY2(dm.ttIMPRESE.post(), qPrintable(dm.ttIMPRESE.errorString()));
+        const qlonglong id = dm.ttIMPRESE.integer("ID_IMPRESA");
+        QVERIFY(id > 1);
+        c.open(file);
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT count(*) FROM IMPRESE WHERE ID_IMPRESA = rowid AND DENOMINAZIONE = 'D' "
+                                    "AND ID_IMPRESA = ?"),
+                     {id})
+                .toInt(),
+            1);
     }
 
     void editAndDeleteReachTheFile()
@@ -453,6 +632,75 @@ private slots:
         dm.ttDENUNCE.setValue("DESCRIZIONE", QStringLiteral("Denuncia n. 2 / 2012"));
         dm.ttDENUNCE.post();
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("Denuncia n. 2 / 2012"));
+    }
+
+    // A view sorted by a field: stored, computed or looked up; missing values first, accented
+    // letters in their alphabetical place; the current row stays; the order outlives a reload.
+    void sortByField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("surnames");
+        QTest::newRow("surname") << "PERS_COGNOME" << int(Qt::AscendingOrder)
+                                 << QStringList{"", "D'ANGELO", "DA SILVA", "ÉTOILE", "ROSSI"};
+        QTest::newRow("computed name, the other way")
+            << "CDENOM" << int(Qt::DescendingOrder) << QStringList{"ROSSI", "ÉTOILE", "DA SILVA", "D'ANGELO", ""};
+        QTest::newRow("town looked up") << "lkCOMUNE" << int(Qt::AscendingOrder)
+                                        << QStringList{"", "DA SILVA", "ÉTOILE", "ROSSI", "D'ANGELO"};
+        QTest::newRow("birth date") << "PERS_DNASCITA" << int(Qt::AscendingOrder)
+                                    << QStringList{"", "DA SILVA", "ROSSI", "D'ANGELO", "ÉTOILE"};
+        QTest::newRow("number") << "ID_RICHIEDENTE" << int(Qt::DescendingOrder)
+                                << QStringList{"", "ÉTOILE", "D'ANGELO", "DA SILVA", "ROSSI"};
+    }
+    void sortByField()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, order);
+        test::TestFolder folder;
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        const struct
+        {
+            const char* cognome;
+            const char* nascita;
+            const char* comune; // cadastral code of the town of birth
+        } people[] = {{"ROSSI", "1970-05-01", "H501"},
+                      {"DA SILVA", "1960-01-01", "Z602"},
+                      {"D'ANGELO", "1980-01-01", "L219"},
+                      {"ÉTOILE", "1990-01-01", "D704"},
+                      {"", nullptr, nullptr}};
+        Table& r = dm.ttRICHIEDENTI;
+        for (const auto& p : people) {
+            QVERIFY(r.append());
+            r.setValue("TIPO_RICHIEDENTE", "P");
+            r.setValue("PERS_COGNOME", QString::fromUtf8(p.cognome));
+            if (p.nascita)
+                r.setValue("PERS_DNASCITA", QDate::fromString(QLatin1String(p.nascita), Qt::ISODate));
+            if (p.comune) {
+                Query q(&dm, QStringLiteral("qComune"));
+                q.setSql(QStringLiteral("select ID from COMUNI where CODICE = :c"));
+                q.setParam("c", QLatin1String(p.comune));
+                QVERIFY(q.open());
+                r.setValue("ID_COMUNE", q.valueAt(0, 0));
+            }
+            QVERIFY2(r.post(), qPrintable(r.errorString()));
+        }
+        QVERIFY(r.moveTo(2));
+        const qlonglong current = r.integer("ID_RICHIEDENTE");
+        QVERIFY(r.sortBy(field, Qt::SortOrder(order)));
+        QCOMPARE(r.integer("ID_RICHIEDENTE"), current);
+        const auto surnames = [&] {
+            QStringList out;
+            for (int i = 0; i < r.rowCount(); ++i)
+                out << r.valueAt(i, "PERS_COGNOME").toString();
+            return out;
+        };
+        QTEST(surnames(), "surnames");
+        QVERIFY(r.refresh());
+        QTEST(surnames(), "surnames");
+        QCOMPARE(r.integer("ID_RICHIEDENTE"), current);
+        QVERIFY(!r.sortBy(QStringLiteral("NESSUNO")));
     }
 
     void waitSecondsKeepsEventsFlowingWithoutBusyLoop()

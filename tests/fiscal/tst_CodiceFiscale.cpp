@@ -105,6 +105,82 @@ void TestCodiceFiscale::derivation_data()
                                                  << "H501"
                                                  << "OXXLCU80A01H501F";
 
+    // Every month letter, and each of K, P, Q, V, W, Y, Z at an odd position, where the check
+    // character counts them by the odd table's values of their own (computed apart from the
+    // code under test).
+    QTest::newRow("month A, K at position 1") << "Kowalski"
+                                              << "Jan"
+                                              << "M"
+                                              << "15/01/85"
+                                              << "Z127"
+                                              << "KWLJNA85A15Z127K";
+    QTest::newRow("month B, W at position 1") << "Weber"
+                                              << "Anna"
+                                              << "F"
+                                              << "03/02/72"
+                                              << "Z112"
+                                              << "WBRNNA72B43Z112V";
+    QTest::newRow("month C, Q at position 1") << "Quarto"
+                                              << "Ugo"
+                                              << "M"
+                                              << "28/03/90"
+                                              << "H501"
+                                              << "QRTGUO90C28H501K";
+    QTest::newRow("month D, V at 1 and P at 5") << "Verdi"
+                                                << "Giuseppe"
+                                                << "M"
+                                                << "10/04/53"
+                                                << "F205"
+                                                << "VRDGPP53D10F205C";
+    QTest::newRow("month E, Y at 1 and V at 5") << "Young"
+                                                << "Kevin"
+                                                << "M"
+                                                << "09/05/61"
+                                                << "Z114"
+                                                << "YNGKVN61E09Z114K";
+    QTest::newRow("month H, Z at position 1") << "Zani"
+                                              << "Paola"
+                                              << "F"
+                                              << "30/06/88"
+                                              << "D704"
+                                              << "ZNAPLA88H70D704H";
+    QTest::newRow("month L, P at position 1") << "Pascoli"
+                                              << "Yvonne"
+                                              << "F"
+                                              << "12/07/45"
+                                              << "A944"
+                                              << "PSCYNN45L52A944P";
+    QTest::newRow("month M, Q at position 5") << "Esposito"
+                                              << "Pasquale"
+                                              << "M"
+                                              << "21/08/77"
+                                              << "F839"
+                                              << "SPSPQL77M21F839H";
+    QTest::newRow("month P, P at position 9") << "Rossi"
+                                              << "Quirino"
+                                              << "M"
+                                              << "01/09/66"
+                                              << "L219"
+                                              << "RSSQRN66P01L219H";
+    QTest::newRow("month R") << "Bianchi"
+                             << "Walter"
+                             << "M"
+                             << "31/10/99"
+                             << "G273"
+                             << "BNCWTR99R31G273H";
+    QTest::newRow("month S") << "Ferrari"
+                             << "Zeno"
+                             << "M"
+                             << "17/11/01"
+                             << "B157"
+                             << "FRRZNE01S17B157M";
+    QTest::newRow("month T, V at position 1") << "Vitale"
+                                              << "Katia"
+                                              << "F"
+                                              << "25/12/83"
+                                              << "C351"
+                                              << "VTLKTA83T65C351W";
+
     QTest::newRow("one-character surname") << "R"
                                            << "Mario"
                                            << "M"
@@ -199,6 +275,13 @@ void TestCodiceFiscale::checkCharacter_data()
                                        << "";
     QTest::newRow("accented letter") << "RSSMRÀ80A01H501"
                                      << "";
+    // Omocodia letters in place of digits, at odd and even positions.
+    QTest::newRow("omocodia Q at 14, V at 15") << "RSSMRA80A01H5QV"
+                                               << "U";
+    QTest::newRow("omocodia U at 7, P at 11") << "RSSMRAU0A0PH501"
+                                              << "U";
+    QTest::newRow("omocodia Q at 8") << "RSSMRA8QA01H501"
+                                     << "K";
 }
 
 void TestCodiceFiscale::checkCharacter()

@@ -1,3 +1,4 @@
+#include "FormChecks.h"
 #include "ScriptedInteraction.h"
 
 #include "archive/Query.h"
@@ -114,6 +115,13 @@ void TestReportPreview::navigationZoomAndFind()
     find->setText(QStringLiteral("ROSSI"));
     QVERIFY(!dialog.findNext(find->text()));
     QCOMPARE(ui.texts(), QStringList{QStringLiteral("Il testo \"ROSSI\" non è stato trovato.")});
+    // From the keyboard: Enter in the search field looks once more and leaves the window open.
+    find->setFocus();
+    QTRY_VERIFY(find->hasFocus());
+    test::pressEnter(find);
+    QCOMPARE(ui.texts().size(), 2);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(test::accessibilityProblems(&dialog), QStringList());
 
     zoom->setCurrentIndex(zoom->findText(QStringLiteral("Larghezza pagina")));
     const QString png = qEnvironmentVariable("ZOL_BINARY_DIR", QDir::tempPath()) + "/report-pages/anteprima.png";

@@ -2,6 +2,7 @@
 // year buttons creating a filing that appears in the list, the list following the current
 // filing, the documents, the about box, the version history and the buttons of other windows.
 
+#include "FormChecks.h"
 #include "ModalWatcher.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolder.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+
+#include <stdexcept>
 
 using namespace zol;
 using zol::test::ScriptedInteraction;
@@ -123,9 +126,9 @@ private slots:
         QVERIFY(p.window().isMaximized());
         QTabWidget* pages = p.pages();
         QCOMPARE(pages->count(), 3);
-        QCOMPARE(pages->tabText(0), QStringLiteral("Principale"));
-        QCOMPARE(pages->tabText(1), QStringLiteral("Gestione dei dati"));
-        QCOMPARE(pages->tabText(2), QStringLiteral("Utilità"));
+        QCOMPARE(pages->tabText(0).remove(QLatin1Char('&')), QStringLiteral("Principale"));
+        QCOMPARE(pages->tabText(1).remove(QLatin1Char('&')), QStringLiteral("Gestione dei dati"));
+        QCOMPARE(pages->tabText(2).remove(QLatin1Char('&')), QStringLiteral("Utilità"));
         QCOMPARE(pages->widget(0)->objectName(), QStringLiteral("pgIDLE"));
         QCOMPARE(pages->widget(1)->objectName(), QStringLiteral("pgOPE"));
         QCOMPARE(pages->widget(2)->objectName(), QStringLiteral("pgUTIL"));
@@ -225,8 +228,52 @@ private slots:
         QVERIFY(b->isVisible());
         QVERIFY(b->isEnabled());
         QVERIFY(p.find<QWidget>(page)->isAncestorOf(b));
-        QTEST(b->text(), "text");
+        QTEST(b->text().remove(QLatin1Char('&')), "text"); // '&' marks the Alt letter
         QTEST(b->toolTip(), "tip");
+    }
+
+    // Every page can be used with the keyboard alone and read by a screen reader: names, Alt
+    // letters without clashes (the page tabs count on every page), Enter on a focused button.
+    void keyboardAndScreenReader()
+    {
+        Program p;
+        for (const char* page : {"pgIDLE", "pgOPE", "pgUTIL"}) {
+            p.showPage(QLatin1String(page));
+            QCOMPARE(test::accessibilityProblems(&p.window()), QStringList());
+        }
+        // Alt+G shows the page "Gestione dei dati"; Enter on a focused button presses it.
+        p.showPage(QStringLiteral("pgIDLE"));
+        QTest::keyClick(&p.window(), Qt::Key_G, Qt::AltModifier);
+        QCOMPARE(p.pages()->currentWidget()->objectName(), QStringLiteral("pgOPE"));
+        QPushButton* anno = p.find(QStringLiteral("btnAnno2012"));
+        anno->setFocus();
+        QTRY_VERIFY(anno->hasFocus());
+        const int before = p.dm().ttDENUNCE.rowCount();
+        test::pressEnter(anno);
+        QCOMPARE(p.dm().ttDENUNCE.rowCount(), before + 1);
+        QCOMPARE(p.dm().ttDENUNCE.text(QStringLiteral("DESCRIZIONE")), QStringLiteral("Denuncia n. 1 / 2012"));
+    }
+
+    // At the size the window takes when it is not maximised, the list still shows each whole
+    // description, year included.
+    void filingListShowsWholeDescription()
+    {
+        Program p;
+        p.addFiling(2018, 12345, "A");
+        p.showPage(QStringLiteral("pgOPE"));
+        p.window().showNormal();
+        p.window().resize(p.window().minimumSizeHint());
+        QTest::qWait(50);
+        QTableView* list = p.list();
+        const int row = list->model()->rowCount() - 1;
+        const QString text = list->model()->index(row, 1).data().toString();
+        QCOMPARE(text, QStringLiteral("Denuncia n. 12345 / 2018"));
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        QVERIFY2(list->fontMetrics().horizontalAdvance(text) + 8 <= cell.width(),
+                 qPrintable(QStringLiteral("%1 px for a text of %2 px")
+                                .arg(cell.width())
+                                .arg(list->fontMetrics().horizontalAdvance(text))));
+        QVERIFY(list->viewport()->rect().contains(cell.topRight() - QPoint(1, 0)));
     }
 
     void texts_data()
@@ -345,6 +392,12 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row2);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row2);
         QCOMPARE(openedOn, QStringLiteral("Denuncia n. 1 / 2009"));
+        // From the keyboard: arrows to the row, Enter opens it.
+        openedOn.clear();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(openedOn, QStringLiteral("Denuncia n. 2 / 2008"));
         QCOMPARE(
             list->toolTip(),
             QStringLiteral("Elenco delle denunce presenti in archivio.\n\nFare doppio clic per aprire una denuncia."));
@@ -408,14 +461,20 @@ private slots:
             seen << w->windowTitle() << w->findChild<QLabel*>(QStringLiteral("prod_name"))->text()
                  << w->findChild<QLabel*>(QStringLiteral("ver"))->text()
                  << w->findChild<QLabel*>(QStringLiteral("comments"))->text();
-            QLabel* chiudi = w->findChild<QLabel*>(QStringLiteral("lChiudi"));
-            seen << chiudi->text();
+            QPushButton* chiudi = w->findChild<QPushButton*>(QStringLiteral("lChiudi"));
+            seen << chiudi->text().remove(QLatin1Char('&'));
             QCOMPARE(chiudi->cursor().shape(), Qt::PointingHandCursor);
             QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+            seen << test::accessibilityProblems(w);
             QTest::mouseClick(chiudi, Qt::LeftButton);
         });
         p.click(QStringLiteral("btnInfo"));
         QCOMPARE(about.seen(), 1);
+        // Without a mouse: Enter closes it (its one button is the default).
+        ModalWatcher byKeyboard([&](QWidget* w) { test::pressEnter(w); });
+        p.click(QStringLiteral("btnInfo"));
+        QCOMPARE(byKeyboard.seen(), 1);
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(seen, (QStringList{
                            "Informazioni sul prodotto", "ZOL", "Versione: 8.14",
                            "Programma per la trasmissione dei dati da parte degli uffici comunali per l'edilizia, dei "
@@ -423,6 +482,32 @@ private slots:
                            "attività edilizia  relativamente ai soggetti dichiaranti, agli esecutori e ai progettisti "
                            "dell'opera.",
                            "Chiudi finestra"}));
+    }
+
+    // An error escaping a window opened from the main window is shown with its own text, the
+    // work it left half done is rolled back, and the program goes on.
+    void errorEscapingAWindow()
+    {
+        Program p;
+        p.window().launchers.imprese = [&] {
+            QVERIFY(p.dm().StartTransaction());
+            p.dm().ttIMPRESE.append();
+            p.dm().ttIMPRESE.setValue(QStringLiteral("DENOMINAZIONE"), QStringLiteral("EDIL SRL"));
+            QVERIFY(p.dm().ttIMPRESE.post());
+            throw std::runtime_error("Indice fuori dai limiti");
+        };
+        p.showPage(QStringLiteral("pgOPE"));
+        p.click(QStringLiteral("btnImprese"));
+        QCOMPARE(p.user.texts(),
+                 QStringList{QStringLiteral("Indice fuori dai limiti\nLe modifiche in corso sono state annullate.")});
+        QVERIFY(!p.dm().InTransaction());
+        QCOMPARE(p.dm().ttIMPRESE.rowCount(), 0);
+        QVERIFY(p.window().isVisible());
+        // The program goes on: the next function works.
+        int opened = 0;
+        p.window().launchers.imprese = [&] { ++opened; };
+        p.click(QStringLiteral("btnImprese"));
+        QCOMPARE(opened, 1);
     }
 
     void versionHistory()
@@ -438,6 +523,7 @@ private slots:
                          QStringLiteral("Versione 6.00\nPrima versione rilasciata per l'annualità 2012\n\n"));
                 QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("bOK"));
                 QCOMPARE(ok->text(), QStringLiteral("OK"));
+                QCOMPARE(test::accessibilityProblems(w), QStringList());
                 QTest::mouseClick(ok, Qt::LeftButton);
             });
             p.click(QStringLiteral("bUtilHist"));

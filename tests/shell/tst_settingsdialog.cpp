@@ -2,11 +2,13 @@
 // rule, the municipality list with its search by part of the name, CloseUp keeping a typed
 // denomination, "Salva" and "Annulla".
 
+#include "FormChecks.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolder.h"
 
 #include "archive/Tdm.h"
 #include "archive/forms/TdlgImpostazioni.h"
+#include "forms/ComuneChooser.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -104,7 +106,7 @@ private slots:
         QCOMPARE(f.edit("edenom")->text(), QStringLiteral("COMUNE DI ..."));
         QCOMPARE(f.edit("ecap")->text(), QString());
         // The Italian municipalities, without the foreign states of the same table.
-        QCOMPARE(d.comuniModel()->rowCount(), 7904);
+        QCOMPARE(d.findChild<ComuneChooser*>(QStringLiteral("ecitta"))->comuni().size(), 7904);
     }
 
     void checks_data()
@@ -125,6 +127,11 @@ private slots:
                                      << "Denominazione Ente - campo obbligatorio\n"
                                         "Provincia - campo obbligatorio\n";
         QTest::newRow("complete") << complete() << "";
+        // Blanks are trimmed as the fiscal rules trim them: a no-break space is a character.
+        Fields nbsp = complete();
+        nbsp["edenom"] = QStringLiteral("\u00A0");
+        nbsp["eprov"] = QStringLiteral("\t");
+        QTest::newRow("no-break space is not a blank") << nbsp << "Provincia - campo obbligatorio\n";
         const struct
         {
             const char* name;
@@ -276,6 +283,9 @@ private slots:
         QTest::newRow("whole name first")
             << "roma" << QStringList{"ROMA RM", "ROMAGNANO AL MONTE SA", "ROMAGNANO SESIA NO"} << 42 << 1 << "ROMA"
             << "H501";
+        QTest::newRow("accented letter in alphabetical place")
+            << "forl" << QStringList{"FORLÌ FC", "FORLÌ DEL SANNIO IS", "FORLIMPOPOLI FC"} << 3 << 1 << "FORLÌ"
+            << "D704";
         QTest::newRow("word start before inside")
             << "lombardia" << QStringList{"ROMANO DI LOMBARDIA BG"} << 1 << 1 << "ROMANO DI LOMBARDIA"
             << "H509";
@@ -360,6 +370,62 @@ private slots:
         QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("à"));
         QApplication::sendEvent(e, &accented);
         QCOMPARE(e->text(), QStringLiteral("ABà"));
+    }
+
+    // Keyboard and screen reader: every field named by its label, Alt letters without clashes,
+    // "Salva" the default button; Enter on the town chooses the town and moves on; Enter on a
+    // focused button presses it.
+    void keyboardAndScreenReader()
+    {
+        Fixture f;
+        TdlgImpostazioni& d = f.open();
+        QCOMPARE(test::accessibilityProblems(&d), QStringList());
+        QCOMPARE(f.edit("edenom")->accessibleName(), QStringLiteral("Denominazione dell'Ente (es. COMUNE DI ROMA)"));
+        QCOMPARE(f.citta()->accessibleName(), QStringLiteral("Città"));
+        QVERIFY(d.findChild<QPushButton*>(QStringLiteral("bSalvaConf"))->isDefault());
+        // Alt+C goes to the town.
+        f.edit("eresp")->setFocus();
+        QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(f.citta()->hasFocus());
+        QTest::keyClicks(f.citta()->lineEdit(), QStringLiteral("milano"));
+        f.citta()->completer()->popup()->hide();
+        test::pressEnter(&d);
+        QCOMPARE(f.edit("eBelf")->text(), QStringLiteral("F205"));
+        QVERIFY(f.edit("ecap")->hasFocus());
+        QVERIFY(d.isVisible());
+        // Enter on a focused "Annulla" closes without saving.
+        QPushButton* annulla = d.findChild<QPushButton*>(QStringLiteral("bAnnullaConf"));
+        annulla->setFocus();
+        QTRY_VERIFY(annulla->hasFocus());
+        test::pressEnter(&d);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.dm.EnteSettings.BELFIORE, QString());
+    }
+
+    // Two towns of one name: the one chosen is saved and shown again when the dialog reopens.
+    void sameNamedTownsStayApart()
+    {
+        Fixture f;
+        f.open();
+        f.edit("edenom")->clear();
+        QComboBox* c = f.citta();
+        c->lineEdit()->setFocus();
+        QTest::keyClicks(c->lineEdit(), QStringLiteral("samone"));
+        QAbstractItemView* popup = c->completer()->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->index(1, 1).data().toString(), QStringLiteral("TO"));
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(f.edit("eBelf")->text(), QStringLiteral("H753"));
+        QCOMPARE(f.edit("eprov")->text(), QStringLiteral("TO"));
+        f.fill({{"eindirizzo", "VIA ROMA 1"}, {"ecodfisc", "01234567890"}});
+        f.click("bSalvaConf");
+        QCOMPARE(f.dm.EnteSettings.CITTA, QStringLiteral("SAMONE"));
+        QCOMPARE(f.dm.EnteSettings.BELFIORE, QStringLiteral("H753"));
+        f.open();
+        QCOMPARE(f.dlg->findChild<ComuneChooser*>(QStringLiteral("ecitta"))->comune().prov, QStringLiteral("TO"));
     }
 
     void enterMovesToNextField()

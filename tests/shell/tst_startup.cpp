@@ -11,16 +11,21 @@
 #include "archive/Settings.h"
 #include "archive/Tdm.h"
 #include "archive/forms/TdlgImpostazioni.h"
+#include "interaction/forms/QtInteraction.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace zol;
 using zol::test::ScriptedInteraction;
@@ -229,6 +234,46 @@ private slots:
         QTimer::singleShot(500, [&] { shownDuringWait = watch && watch->isVisible(); });
         QTRY_VERIFY_WITH_TIMEOUT(!watch, 3000);
         QVERIFY(shownDuringWait);
+    }
+
+    // A message of the start (here: no data folder) comes up over the splash, as its own window
+    // above it: the splash does not stay on top of everything and hide it.
+    void startMessageAboveTheSplash()
+    {
+        QTemporaryDir dir; // a program folder without dati/
+        writeAll(dir.filePath(QStringLiteral("ZOL.INI")),
+                 "[ENTE]\nBELFIORE=H501\n[ESEG]\nPRIMAESECUZIONE=0\nPROVAUPDATE=" +
+                     QByteArray::number(dayNumber(kToday)) + "\n");
+        QtInteraction qt;
+        InteractionGuard guard(&qt);
+        QString text;
+        QWidget* parent = nullptr;
+        bool transientOfSplash = false;
+        bool splashOnTop = true;
+        ModalWatcher watcher([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            parent = box->parentWidget();
+            if (parent) {
+                splashOnTop = parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                transientOfSplash = box->windowHandle()->transientParent() == parent->windowHandle();
+            }
+            box->accept();
+        });
+        Startup::Options o;
+        o.programFolder = dir.path();
+        o.splashSeconds = 0;
+        o.today = [] { return kToday; };
+        Startup s(o);
+        s.start();
+        QCOMPARE(watcher.seen(), 1);
+        QCOMPARE(text, QStringLiteral("La cartella dei dati %1 non esiste.")
+                           .arg(QDir::toNativeSeparators(dir.path() + QStringLiteral("/dati/"))));
+        QVERIFY(parent);
+        QCOMPARE(parent->objectName(), QStringLiteral("splash"));
+        QVERIFY(transientOfSplash);
+        QVERIFY(!splashOnTop);
     }
 
     void exitQuestion_data()

@@ -3,6 +3,7 @@
 #include "app/forms/TdlgAboutBox.h"
 #include "app/forms/TfrmMain.h"
 #include "archive/Tdm.h"
+#include "interaction/forms/DialogParent.h"
 
 #include <QApplication>
 
@@ -24,6 +25,9 @@ void Startup::start()
     splash->show();
     splash->repaint();
     QApplication::processEvents();
+    // While nothing else is shown, the start's messages and windows take the splash as parent,
+    // and so come up above it.
+    setStartupWindow(splash);
 
     m_dm = std::make_unique<Tdm>(m_options.programFolder);
     // What a repair at opening recovered stays readable in its window for a moment.

@@ -4,8 +4,8 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -17,8 +17,10 @@ QString versionText()
 }
 
 TdlgAboutBox::TdlgAboutBox(QWidget* parent, Mode mode)
-    : QDialog(parent, mode == Mode::Splash ? Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                           : Qt::Dialog | Qt::FramelessWindowHint)
+    // The splash does not stay on top: the messages and windows of the start (a missing data
+    // folder, a repair, the upgrade notice) come up over it, never hidden behind it.
+    : QDialog(parent,
+              mode == Mode::Splash ? Qt::SplashScreen | Qt::FramelessWindowHint : Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(mode == Mode::Splash ? QStringLiteral("splash") : QStringLiteral("dlgAboutBox"));
     setWindowTitle(QStringLiteral("Informazioni sul prodotto"));
@@ -54,12 +56,17 @@ TdlgAboutBox::TdlgAboutBox(QWidget* parent, Mode mode)
     bold.setBold(true);
     m_ver->setFont(bold);
 
-    m_chiudi = new QLabel(QStringLiteral("Chiudi finestra"));
+    // A text to click, which the keyboard reaches too (Tab, Enter, Alt+C; Escape closes as well).
+    m_chiudi = new QPushButton(QStringLiteral("&Chiudi finestra"));
     m_chiudi->setObjectName(QStringLiteral("lChiudi"));
+    m_chiudi->setFlat(true);
     m_chiudi->setCursor(Qt::PointingHandCursor);
-    m_chiudi->setStyleSheet(QStringLiteral("color: #1f4e8c; text-decoration: underline;"));
-    m_chiudi->installEventFilter(this);
+    m_chiudi->setStyleSheet(QStringLiteral("QPushButton { color: #1f4e8c; text-decoration: underline; border: none; "
+                                           "padding: 2px 4px; background: transparent; }"
+                                           "QPushButton:focus { outline: 1px dotted #1f4e8c; }"));
     m_chiudi->setVisible(mode == Mode::About);
+    m_chiudi->setDefault(mode == Mode::About);
+    connect(m_chiudi, &QPushButton::clicked, this, &TdlgAboutBox::lChiudiClick);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(20, 18, 20, 14);
@@ -89,16 +96,6 @@ void TdlgAboutBox::showEvent(QShowEvent* event)
     adjustSize();
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
-}
-
-bool TdlgAboutBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_chiudi && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        lChiudiClick();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TdlgAboutBox::paintEvent(QPaintEvent* event)

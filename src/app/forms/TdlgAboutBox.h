@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 
 namespace zol {
 
@@ -24,12 +25,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* m_ver = nullptr;
-    QLabel* m_chiudi = nullptr;
+    QPushButton* m_chiudi = nullptr;
 };
 
 // The version text of the splash and of the about box.

@@ -18,6 +18,7 @@ TdlgMemo::TdlgMemo(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Storico delle versioni"));
     auto* text = new QTextBrowser;
     text->setObjectName(QStringLiteral("Memo"));
+    text->setAccessibleName(QStringLiteral("Storico delle versioni"));
     text->setHtml(history());
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("bOK"));

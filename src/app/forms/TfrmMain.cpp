@@ -1,6 +1,5 @@
 #include "app/forms/TfrmMain.h"
 
-#include "interaction/Interaction.h"
 #include "app/forms/DenunceListModel.h"
 #include "app/forms/TdlgAboutBox.h"
 #include "app/forms/TdlgMemo.h"
@@ -8,10 +7,13 @@
 #include "archive/Tdm.h"
 #include "archive/forms/TdlgImpostazioni.h"
 #include "filings/FilingLifecycle.h"
+#include "forms/DatasetBinder.h"
+#include "forms/Guarded.h"
+#include "forms/Keyboard.h"
+#include "interaction/Interaction.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -25,13 +27,16 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ZOL - Comunicazione dei comuni in materia di edilizia"));
+    installKeyboardConventions(); // Enter presses the focused button
 
     m_pages = new QTabWidget;
     m_pages->setObjectName(QStringLiteral("PageControl1"));
-    m_pages->addTab(buildPrincipale(), QStringLiteral("Principale"));
-    m_pages->addTab(buildGestione(), QStringLiteral("Gestione dei dati"));
-    m_pages->addTab(buildUtilita(), QStringLiteral("Utilità"));
+    m_pages->addTab(buildPrincipale(), QStringLiteral("&Principale"));
+    m_pages->addTab(buildGestione(), QStringLiteral("&Gestione dei dati"));
+    m_pages->addTab(buildUtilita(), QStringLiteral("U&tilità"));
     setCentralWidget(m_pages);
+    // The size the window takes when the user restores it from maximised.
+    resize(1100, 720);
 
     m_statusEnte = new QLabel;
     m_statusEnte->setObjectName(QStringLiteral("statusEnte"));
@@ -49,39 +54,13 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     launchers.aggiornamenti = [this] { bUtilAggClick(); };
     launchers.scrivici = [this] { bUtilEmailClick(); };
 
-    connect(&m_dm.ttDENUNCE, &Dataset::currentChanged, this, &TfrmMain::followCurrentFiling);
-    connect(&m_dm.ttDENUNCE, &Dataset::rowsReset, this, &TfrmMain::followCurrentFiling);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (m_syncing || !current.isValid() || current.row() == m_dm.ttDENUNCE.recNo())
-                    return;
-                m_syncing = true;
-                m_dm.ttDENUNCE.moveTo(current.row());
-                m_syncing = false;
-            });
-    followCurrentFiling();
+    // The list follows the current filing, and a filing chosen in the list becomes the current one.
+    new DatasetBinder(m_list, &m_dm.ttDENUNCE, this);
 }
 
 TfrmMain::~TfrmMain()
 {
     delete m_splash;
-}
-
-void TfrmMain::followCurrentFiling()
-{
-    if (m_syncing)
-        return;
-    const int row = m_dm.ttDENUNCE.recNo();
-    m_syncing = true;
-    if (row >= 0 && row < m_model->rowCount()) {
-        const QModelIndex index = m_model->index(row, 0);
-        m_list->selectionModel()->setCurrentIndex(index,
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_list->scrollTo(index);
-    } else {
-        m_list->selectionModel()->clearSelection();
-    }
-    m_syncing = false;
 }
 
 void TfrmMain::updateStatusBar()
@@ -187,7 +166,7 @@ void TfrmMain::bUtilHistClick()
 void TfrmMain::run(const std::function<void()>& launcher)
 {
     if (launcher)
-        launcher();
+        runGuarded(&m_dm, launcher);
 }
 
 void TfrmMain::yearButtonClick(int year)

@@ -89,7 +89,6 @@ private:
     void openDocument(const QString& relativePath);
     void run(const std::function<void()>& launcher);
     void updateStatusBar();
-    void followCurrentFiling();
 
     QWidget* buildPrincipale();
     QWidget* buildGestione();
@@ -105,7 +104,6 @@ private:
     TdlgMemo* m_memo = nullptr;
     QLabel* m_statusEnte = nullptr;
     bool m_shown = false;
-    bool m_syncing = false;
 };
 
 } // namespace zol

@@ -4,7 +4,9 @@
 #include "app/forms/Pictures.h"
 #include "app/forms/TfrmMain.h"
 #include "archive/Tdm.h"
+#include "filings/FilingLifecycle.h"
 #include "filings/FilingYears.h"
+#include "forms/Guarded.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -69,7 +72,7 @@ QPushButton* TfrmMain::button(const QString& text, const QString& objectName, co
 
 QPushButton* TfrmMain::exitButton(const QString& objectName)
 {
-    QPushButton* b = button(QStringLiteral("Uscita "), objectName, kExitTip);
+    QPushButton* b = button(QStringLiteral("&Uscita "), objectName, kExitTip);
     connect(b, &QPushButton::clicked, this, &TfrmMain::btnUscitaClick);
     return b;
 }
@@ -110,13 +113,13 @@ QWidget* TfrmMain::buildPrincipale()
     support->setObjectName(QStringLiteral("lAssistenza"));
     support->setAlignment(Qt::AlignCenter);
 
-    QPushButton* configurazione = button(QStringLiteral("Configurazione"), QStringLiteral("btnConfigurazione"),
+    QPushButton* configurazione = button(QStringLiteral("&Configurazione"), QStringLiteral("btnConfigurazione"),
                                          QStringLiteral("Mostra la scheda per impostare:\n\n- i dati dell'Ente;"));
-    connect(configurazione, &QPushButton::clicked, this, &TfrmMain::btnConfigurazioneClick);
-    QPushButton* guida = button(QStringLiteral("Guida"), QStringLiteral("btnGuida"),
+    connect(configurazione, &QPushButton::clicked, this, guarded(m_dm, [this] { btnConfigurazioneClick(); }));
+    QPushButton* guida = button(QStringLiteral("Gu&ida"), QStringLiteral("btnGuida"),
                                 QStringLiteral("Mostra il manuale d'uso del programma."));
     connect(guida, &QPushButton::clicked, this, &TfrmMain::btnGuidaClick);
-    QPushButton* normativa = button(QStringLiteral("Normativa"), QStringLiteral("btnNormativa"),
+    QPushButton* normativa = button(QStringLiteral("&Normativa"), QStringLiteral("btnNormativa"),
                                     QStringLiteral("Permette l'accesso ai documenti della Normativa"));
     auto* menu = new QMenu(normativa);
     menu->setObjectName(QStringLiteral("pmNormativa"));
@@ -127,7 +130,7 @@ QWidget* TfrmMain::buildPrincipale()
         ->setObjectName(QStringLiteral("miCorrettiva"));
     normativa->setMenu(menu);
     QPushButton* info =
-        button(QStringLiteral("Info"), QStringLiteral("btnInfo"), QStringLiteral("Informazioni sul programma."));
+        button(QStringLiteral("In&fo"), QStringLiteral("btnInfo"), QStringLiteral("Informazioni sul programma."));
     connect(info, &QPushButton::clicked, this, &TfrmMain::btnInfoClick);
 
     auto* buttons = new QVBoxLayout;
@@ -175,7 +178,7 @@ QWidget* TfrmMain::buildGestione()
                                   "tale denuncia invece di crearne una nuova.")
                        .arg(year));
         b->setMinimumWidth(110);
-        connect(b, &QPushButton::clicked, this, [this, year] { yearButtonClick(year); });
+        connect(b, &QPushButton::clicked, this, guarded(m_dm, [this, year] { yearButtonClick(year); }));
         const int i = year - FilingYears::first;
         yearsLayout->addWidget(b, 1 + i % perColumn, i / perColumn);
     }
@@ -194,12 +197,19 @@ QWidget* TfrmMain::buildGestione()
     m_list->horizontalHeader()->setSectionResizeMode(DenunceListModel::ColDescrizione, QHeaderView::Stretch);
     m_list->setColumnWidth(DenunceListModel::ColAnno, 70);
     m_list->setColumnWidth(DenunceListModel::ColStato, 120);
+    // The whole description stays readable however small the window is made: the list, and so
+    // the window, is never narrower than its three columns.
+    const int descrizione = m_list->fontMetrics().horizontalAdvance(descrizioneDenuncia(9999, 2099)) + 24;
+    m_list->setMinimumWidth(70 + descrizione + 120 + 2 * m_list->frameWidth() +
+                            m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    m_list->setAccessibleName(QStringLiteral("Elenco delle denunce"));
     m_list->setIconSize(QSize(16, 16));
     const QString listTip =
         QStringLiteral("Elenco delle denunce presenti in archivio.\n\nFare doppio clic per aprire una denuncia.");
     m_list->setToolTip(listTip);
     m_list->viewport()->setToolTip(listTip);
-    connect(m_list, &QTableView::doubleClicked, this, &TfrmMain::listadenunceDblClick);
+    // A double click, or Enter on the chosen row.
+    connect(m_list, &QTableView::activated, this, guarded(m_dm, [this] { listadenunceDblClick(); }));
 
     auto* legend = new QGroupBox;
     legend->setObjectName(QStringLiteral("gbLegenda"));
@@ -226,11 +236,11 @@ QWidget* TfrmMain::buildGestione()
         const char* name;
         std::function<void()> Launchers::*launcher;
     } functions[] = {
-        {"Richiedenti", "btnRichiedenti", &Launchers::richiedenti},
-        {"Professionisti", "btnProfessionisti", &Launchers::professionisti},
-        {"Imprese", "btnImprese", &Launchers::imprese},
-        {"Cerca in anagrafica", "btnCerca", &Launchers::ricerca},
-        {"Reports", "btnReports", &Launchers::reports},
+        {"&Richiedenti", "btnRichiedenti", &Launchers::richiedenti},
+        {"Pro&fessionisti", "btnProfessionisti", &Launchers::professionisti},
+        {"&Imprese", "btnImprese", &Launchers::imprese},
+        {"&Cerca in anagrafica", "btnCerca", &Launchers::ricerca},
+        {"Rep&orts", "btnReports", &Launchers::reports},
     };
     auto* buttons = new QVBoxLayout;
     for (const auto& f : functions) {
@@ -271,20 +281,20 @@ QWidget* TfrmMain::buildUtilita()
             for (const auto& [text, objectName, action] : items) {
                 QPushButton* b = button(QString::fromUtf8(text), QLatin1String(objectName));
                 b->setMinimumWidth(260);
-                connect(b, &QPushButton::clicked, this, action);
+                connect(b, &QPushButton::clicked, this, guarded(m_dm, action));
                 l->addWidget(b);
             }
             return box;
         };
     QGroupBox* sicurezza = group(QStringLiteral("Sicurezza dei dati"), QStringLiteral("gbSicurezza"),
-                                 {{"Salvataggio dei dati", "bSalvataggio", [this] { run(launchers.salvataggio); }},
-                                  {"Ripristino dei dati", "bRipristino", [this] { run(launchers.ripristino); }},
-                                  {"Ripara archivi", "bRipara", [this] { run(launchers.ripara); }}});
+                                 {{"&Salvataggio dei dati", "bSalvataggio", [this] { run(launchers.salvataggio); }},
+                                  {"&Ripristino dei dati", "bRipristino", [this] { run(launchers.ripristino); }},
+                                  {"Ripara &archivi", "bRipara", [this] { run(launchers.ripara); }}});
     QGroupBox* assistenza =
         group(QStringLiteral("Assistenza"), QStringLiteral("gbAssistenza"),
-              {{"Verifica aggiornamenti automatici", "bUtilAgg", [this] { run(launchers.aggiornamenti); }},
-               {"Scrivici ", "bUtilEmail", [this] { run(launchers.scrivici); }},
-               {"Storico Versioni", "bUtilHist", [this] { bUtilHistClick(); }}});
+              {{"&Verifica aggiornamenti automatici", "bUtilAgg", [this] { run(launchers.aggiornamenti); }},
+               {"Scrivi&ci ", "bUtilEmail", [this] { run(launchers.scrivici); }},
+               {"Storico V&ersioni", "bUtilHist", [this] { bUtilHistClick(); }}});
 
     auto* groups = new QHBoxLayout;
     groups->addStretch();

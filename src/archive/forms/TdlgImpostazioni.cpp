@@ -1,134 +1,21 @@
 #include "archive/forms/TdlgImpostazioni.h"
 
-#include "interaction/Interaction.h"
-#include "archive/Cp1252.h"
-#include "archive/Query.h"
 #include "archive/Tdm.h"
+#include "fiscal/CodeLengthRules.h"
+#include "forms/ComuneChooser.h"
+#include "forms/FormLayout.h"
+#include "forms/Keyboard.h"
+#include "forms/UpperCaseEdit.h"
+#include "interaction/Interaction.h"
 
-#include <QComboBox>
-#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace zol {
-namespace {
-
-enum ComuniColumn { colNome, colProv, colCap, colCodice, colCount };
-
-// Typed letters a-z become capitals (accented letters stay as typed, as the archive keeps
-// them); characters that the Ente's files cannot hold in Windows-1252 are not accepted.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        if (!Cp1252::canEncode(input))
-            return Invalid;
-        for (QChar& c : input)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = QChar(c.unicode() - ('a' - 'A'));
-        return Acceptable;
-    }
-};
-
-// The municipalities whose name contains what was typed, the closest first: the name itself,
-// then names that begin with it, then names with a word that begins with it, then the rest.
-class MunicipalityMatches : public QSortFilterProxyModel
-{
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-    void setTyped(const QString& typed)
-    {
-        m_typed = typed.trimmed();
-        invalidate();
-        sort(colNome);
-    }
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
-    {
-        return !m_typed.isEmpty() &&
-               name(sourceModel()->index(row, colNome, parent)).contains(m_typed, Qt::CaseInsensitive);
-    }
-    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override
-    {
-        const int ra = rank(name(a));
-        const int rb = rank(name(b));
-        if (ra != rb)
-            return ra < rb;
-        return name(a) < name(b);
-    }
-
-private:
-    static QString name(const QModelIndex& i) { return i.data().toString(); }
-    int rank(const QString& n) const
-    {
-        if (n.compare(m_typed, Qt::CaseInsensitive) == 0)
-            return 0;
-        if (n.startsWith(m_typed, Qt::CaseInsensitive))
-            return 1;
-        const int at = int(n.indexOf(m_typed, 0, Qt::CaseInsensitive));
-        return at > 0 && !n.at(at - 1).isLetterOrNumber() ? 2 : 3;
-    }
-    QString m_typed;
-};
-
-QLabel* caption(const QString& text, QWidget* buddy)
-{
-    auto* l = new QLabel(text);
-    l->setBuddy(buddy);
-    return l;
-}
-
-// The drop-down lists of municipalities show name, province, postal code and code side by side,
-// so that two municipalities of the same name can be told apart.
-class MunicipalityView : public QTableView
-{
-public:
-    // The completer sizes its popup from this: rows are all of one height.
-    int sizeHintForRow(int) const override { return verticalHeader()->defaultSectionSize(); }
-};
-
-QTableView* municipalityView()
-{
-    auto* v = new MunicipalityView;
-    v->horizontalHeader()->hide();
-    v->verticalHeader()->hide();
-    v->setShowGrid(false);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setWordWrap(false);
-    v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 4);
-    v->horizontalHeader()->setStretchLastSection(true);
-    v->setMinimumWidth(420);
-    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return v;
-}
-
-// Once the view has its model.
-void sizeColumns(QAbstractItemView* view)
-{
-    auto* v = static_cast<QTableView*>(view);
-    v->setColumnWidth(colNome, 230);
-    v->setColumnWidth(colProv, 40);
-    v->setColumnWidth(colCap, 70);
-}
-
-} // namespace
 
 TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_dm(dm)
@@ -145,41 +32,11 @@ TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, QWidget* parent)
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     heading->setFont(bold);
 
-    m_comuni = new QStandardItemModel(this);
-    ecitta = new QComboBox;
+    ecitta = new ComuneChooser;
     ecitta->setObjectName(QStringLiteral("ecitta"));
-    ecitta->setEditable(true);
-    ecitta->setInsertPolicy(QComboBox::NoInsert);
-    ecitta->setMaxVisibleItems(20);
-    ecitta->setMinimumWidth(240);
-    ecitta->lineEdit()->setValidator(new UpperCaseValidator(ecitta));
-    ecitta->lineEdit()->installEventFilter(this);
-    loadComuni();
-    ecitta->setModel(m_comuni);
-    ecitta->setModelColumn(colNome);
-    ecitta->setView(municipalityView());
-    // Typing part of a name offers every municipality that contains it.
-    auto* matches = new MunicipalityMatches(ecitta);
-    matches->setSourceModel(m_comuni);
-    auto* completer = new QCompleter(matches, ecitta);
-    completer->setObjectName(QStringLiteral("ecittaCompleter"));
-    completer->setCompletionColumn(colNome);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    completer->setMaxVisibleItems(15);
-    completer->setPopup(municipalityView());
-    ecitta->setCompleter(completer);
-    sizeColumns(ecitta->view());
-    sizeColumns(completer->popup());
-    connect(ecitta->lineEdit(), &QLineEdit::textEdited, this, [matches, completer](const QString& text) {
-        matches->setTyped(text);
-        if (matches->rowCount() > 0)
-            completer->complete();
-        else
-            completer->popup()->hide();
-    });
-    ecitta->setCurrentIndex(-1);
-    connect(ecitta, &QComboBox::activated, this, [this](int) { dxLookupEdit1CloseUp(); });
+    // The Ente is an Italian municipality: the foreign states of the table are not offered.
+    ecitta->load(m_dm, ComuniScope::Italian);
+    connect(ecitta, &ComuneChooser::comuneChosen, this, [this] { dxLookupEdit1CloseUp(); });
 
     ecap = addEdit("ecap", 5);
     eBelf = addEdit("eBelf", 4);
@@ -196,10 +53,10 @@ TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, QWidget* parent)
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(2);
     int r = 0;
-    grid->addWidget(caption(QStringLiteral("Città"), ecitta), r, 0);
-    grid->addWidget(caption(QStringLiteral("C.A.P."), ecap), r, 1);
-    grid->addWidget(caption(QStringLiteral("Cod. Cat."), eBelf), r, 2);
-    grid->addWidget(caption(QStringLiteral("Prov."), eprov), r, 3);
+    grid->addWidget(fieldLabel(QStringLiteral("&Città"), ecitta), r, 0);
+    grid->addWidget(fieldLabel(QStringLiteral("C.&A.P."), ecap), r, 1);
+    grid->addWidget(fieldLabel(QStringLiteral("C&od. Cat."), eBelf), r, 2);
+    grid->addWidget(fieldLabel(QStringLiteral("P&rov."), eprov), r, 3);
     ++r;
     grid->addWidget(ecitta, r, 0);
     grid->addWidget(ecap, r, 1);
@@ -211,36 +68,34 @@ TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, QWidget* parent)
     eprov->setFixedWidth(fm.horizontalAdvance(QStringLiteral("MMM")) + 16);
     const auto row = [&](const QString& label, QWidget* field) {
         grid->setRowMinimumHeight(++r, 6);
-        grid->addWidget(caption(label, field), ++r, 0, 1, 4);
+        grid->addWidget(fieldLabel(label, field), ++r, 0, 1, 4);
         grid->addWidget(field, ++r, 0, 1, 4);
     };
-    row(QStringLiteral("Denominazione dell'Ente (es. COMUNE DI ROMA)"), edenom);
-    row(QStringLiteral("Indirizzo"), eindirizzo);
-    row(QStringLiteral("Codice fiscale dell'Ente (max 11 caratteri)"), ecodfisc);
+    row(QStringLiteral("&Denominazione dell'Ente (es. COMUNE DI ROMA)"), edenom);
+    row(QStringLiteral("&Indirizzo"), eindirizzo);
+    row(QStringLiteral("Codice &fiscale dell'Ente (max 11 caratteri)"), ecodfisc);
     ecodfisc->setMaximumWidth(fm.horizontalAdvance(QStringLiteral("00000000000")) + 24);
     {
         grid->setRowMinimumHeight(++r, 6);
         ++r;
         auto* telRow = new QGridLayout;
         telRow->setVerticalSpacing(2);
-        telRow->addWidget(caption(QStringLiteral("Telefono"), etel), 0, 0);
-        telRow->addWidget(caption(QStringLiteral("FAX"), efax), 0, 1);
+        telRow->addWidget(fieldLabel(QStringLiteral("&Telefono"), etel), 0, 0);
+        telRow->addWidget(fieldLabel(QStringLiteral("FA&X"), efax), 0, 1);
         telRow->addWidget(etel, 1, 0);
         telRow->addWidget(efax, 1, 1);
         grid->addLayout(telRow, r, 0, 2, 4);
         ++r;
     }
-    row(QStringLiteral("Indirizzo e-mail"), eemail);
-    row(QStringLiteral("Responsabile"), eresp);
+    row(QStringLiteral("Indirizzo &e-mail"), eemail);
+    row(QStringLiteral("Res&ponsabile"), eresp);
 
-    bSalvaConf = new QPushButton(QStringLiteral("Salva"));
+    bSalvaConf = new QPushButton(QStringLiteral("&Salva"));
     bSalvaConf->setObjectName(QStringLiteral("bSalvaConf"));
-    bAnnullaConf = new QPushButton(QStringLiteral("Annulla"));
+    bAnnullaConf = new QPushButton(QStringLiteral("A&nnulla"));
     bAnnullaConf->setObjectName(QStringLiteral("bAnnullaConf"));
-    for (QPushButton* b : {bSalvaConf, bAnnullaConf}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {bSalvaConf, bAnnullaConf})
         b->setMinimumWidth(100);
-    }
     connect(bSalvaConf, &QPushButton::clicked, this, &TdlgImpostazioni::bSalvaConfClick);
     connect(bAnnullaConf, &QPushButton::clicked, this, &TdlgImpostazioni::bAnnullaConfClick);
     auto* buttons = new QVBoxLayout;
@@ -257,40 +112,21 @@ TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, QWidget* parent)
     top->addSpacing(8);
     top->addLayout(body);
     setMinimumWidth(620);
+
+    setDefaultButton(bSalvaConf);
+    setEnterMovesOn(this);
+    setTabOrder(ecitta, ecap);
+    QWidget* order[] = {ecitta, ecap, eBelf,  eprov, edenom,     eindirizzo,  ecodfisc,
+                        etel,   efax, eemail, eresp, bSalvaConf, bAnnullaConf};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
-QLineEdit* TdlgImpostazioni::addEdit(const char* name, int maxLength)
+UpperCaseEdit* TdlgImpostazioni::addEdit(const char* name, int maxLength)
 {
-    auto* e = new QLineEdit;
+    auto* e = new UpperCaseEdit(maxLength);
     e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    e->setValidator(new UpperCaseValidator(e));
-    e->installEventFilter(this);
     return e;
-}
-
-void TdlgImpostazioni::loadComuni()
-{
-    m_comuni->setColumnCount(colCount);
-    // Foreign states share the table (province EE, for places of birth) but are no Ente.
-    Query q(&m_dm, QStringLiteral("qComuniEnte"));
-    q.setSql(QStringLiteral("select NOME, PROV, CAP, CODICE from COMUNI where PROV <> :estero order by NOME, PROV"));
-    q.setParam(QStringLiteral("estero"), QStringLiteral("EE"));
-    if (!q.open())
-        return;
-    m_comuni->setRowCount(q.rowCount());
-    for (int i = 0; i < q.rowCount(); ++i)
-        for (int c = 0; c < colCount; ++c) {
-            auto* item = new QStandardItem(q.valueAt(i, c).toString());
-            item->setEditable(false);
-            m_comuni->setItem(i, c, item);
-        }
-}
-
-int TdlgImpostazioni::comuneRow(const QString& name) const
-{
-    const QList<QStandardItem*> found = m_comuni->findItems(name, Qt::MatchFixedString, colNome);
-    return found.isEmpty() ? -1 : found.first()->row();
 }
 
 void TdlgImpostazioni::showEvent(QShowEvent* event)
@@ -308,9 +144,9 @@ void TdlgImpostazioni::showEvent(QShowEvent* event)
 void TdlgImpostazioni::FormShow()
 {
     const TEnteSettings& s = m_dm.EnteSettings;
-    const int row = comuneRow(s.CITTA);
-    ecitta->setCurrentIndex(row);
-    ecitta->setEditText(s.CITTA);
+    // The cadastral code tells two towns of the same name apart (SAMONE TN, SAMONE TO).
+    if (!(ecitta->setComuneCodice(s.BELFIORE) && ecitta->comune().nome == s.CITTA))
+        ecitta->setName(s.CITTA);
     ecap->setText(s.CAP);
     eBelf->setText(s.BELFIORE);
     eprov->setText(s.PROVINCIA);
@@ -325,35 +161,36 @@ void TdlgImpostazioni::FormShow()
 
 void TdlgImpostazioni::dxLookupEdit1CloseUp()
 {
-    const int row = ecitta->currentIndex();
-    if (row < 0 || row >= m_comuni->rowCount())
+    const Comune c = ecitta->comune();
+    if (!c.isValid())
         return;
-    const auto cell = [this, row](int column) { return m_comuni->item(row, column)->text(); };
-    ecap->setText(cell(colCap));
-    eBelf->setText(cell(colCodice));
-    eprov->setText(cell(colProv));
+    ecap->setText(c.cap);
+    eBelf->setText(c.codice);
+    eprov->setText(c.prov);
     // The placeholder of a new installation ("COMUNE DI ...") is no denomination either.
-    const QString denominazione = edenom->text().trimmed();
+    const QString denominazione = CodeRules::trimBlanks(edenom->text());
     if (denominazione.isEmpty() || denominazione == TEnteSettings().DENOMINAZIONE)
-        edenom->setText(QStringLiteral("COMUNE DI ") + cell(colNome));
+        edenom->setText(QStringLiteral("COMUNE DI ") + c.nome);
 }
 
 QString TdlgImpostazioni::problems() const
 {
+    // Blanks around a value do not make it given; the texts and the length rule of the codes
+    // are the fiscal rules' own.
     QString out;
-    const auto empty = [](const QLineEdit* e) { return e->text().trimmed().isEmpty(); };
+    const auto empty = [](const QLineEdit* e) { return CodeRules::trimBlanks(e->text()).isEmpty(); };
     if (empty(edenom))
         out += QStringLiteral("Denominazione Ente - campo obbligatorio\n");
     if (empty(eindirizzo))
         out += QStringLiteral("Indirizzo - campo obbligatorio\n");
     if (empty(ecap))
         out += QStringLiteral("CAP - campo obbligatorio\n");
-    if (empty(eBelf))
-        out += QStringLiteral("Codice belfiore dell'ente - campo obbligatorio\n");
+    if (!CodeRules::isEnteBelfioreGiven(eBelf->text()))
+        out += CodeRules::kEnteBelfioreMissing + QLatin1Char('\n');
     if (empty(eprov))
         out += QStringLiteral("Provincia - campo obbligatorio\n");
-    if (ecodfisc->text().trimmed().size() != 11)
-        out += QStringLiteral("Codice Fiscale Ente - valore errato o mancante\n");
+    if (!CodeRules::isEnteCodiceFiscaleLength(ecodfisc->text()))
+        out += CodeRules::kEnteCodiceFiscaleInvalid + QLatin1Char('\n');
     return out;
 }
 
@@ -382,19 +219,6 @@ void TdlgImpostazioni::bSalvaConfClick()
 void TdlgImpostazioni::bAnnullaConfClick()
 {
     reject();
-}
-
-bool TdlgImpostazioni::eventFilter(QObject* watched, QEvent* event)
-{
-    // Enter moves on to the next field, as in the office's other forms.
-    if (event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace zol

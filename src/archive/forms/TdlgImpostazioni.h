@@ -2,14 +2,13 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
 
 namespace zol {
 
+class ComuneChooser;
 class Tdm;
+class UpperCaseEdit;
 
 // The Ente's data: municipality, postal code, cadastral code, province, denomination, address,
 // fiscal code, telephone, fax, e-mail and person in charge. Shows dm.EnteSettings when it
@@ -24,9 +23,6 @@ public:
     // The problems of the fields, one per line, in the order they are checked; empty when none.
     QString problems() const;
 
-    // The municipality list (NOME, PROV, CAP, CODICE per row), for the list and its completer.
-    QStandardItemModel* comuniModel() const { return m_comuni; }
-
 public slots:
     // A municipality was chosen in ecitta: its postal code, code and province fill their
     // fields, and the denomination when it is still empty.
@@ -36,27 +32,23 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
-    void loadComuni();
-    int comuneRow(const QString& name) const;
-    QLineEdit* addEdit(const char* name, int maxLength);
+    UpperCaseEdit* addEdit(const char* name, int maxLength);
 
     Tdm& m_dm;
-    QStandardItemModel* m_comuni = nullptr;
-    QComboBox* ecitta = nullptr;
-    QLineEdit* ecap = nullptr;
-    QLineEdit* eBelf = nullptr;
-    QLineEdit* eprov = nullptr;
-    QLineEdit* edenom = nullptr;
-    QLineEdit* eindirizzo = nullptr;
-    QLineEdit* ecodfisc = nullptr;
-    QLineEdit* etel = nullptr;
-    QLineEdit* efax = nullptr;
-    QLineEdit* eemail = nullptr;
-    QLineEdit* eresp = nullptr;
+    ComuneChooser* ecitta = nullptr;
+    UpperCaseEdit* ecap = nullptr;
+    UpperCaseEdit* eBelf = nullptr;
+    UpperCaseEdit* eprov = nullptr;
+    UpperCaseEdit* edenom = nullptr;
+    UpperCaseEdit* eindirizzo = nullptr;
+    UpperCaseEdit* ecodfisc = nullptr;
+    UpperCaseEdit* etel = nullptr;
+    UpperCaseEdit* efax = nullptr;
+    UpperCaseEdit* eemail = nullptr;
+    UpperCaseEdit* eresp = nullptr;
     QPushButton* bSalvaConf = nullptr;
     QPushButton* bAnnullaConf = nullptr;
     bool m_shown = false;

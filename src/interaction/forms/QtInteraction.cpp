@@ -1,6 +1,8 @@
 #include "interaction/forms/QtInteraction.h"
 
+#include "interaction/forms/DialogParent.h"
 #include "interaction/forms/TDlgDPDbOnProgress.h"
+#include "interaction/forms/TdlgScelta.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -8,6 +10,9 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <exception>
+#include <new>
 
 namespace zol {
 
@@ -20,7 +25,7 @@ QtInteraction::~QtInteraction()
 
 QWidget* QtInteraction::parentWidget() const
 {
-    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    return dialogParent();
 }
 
 int QtInteraction::message(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton)
@@ -51,13 +56,13 @@ int QtInteraction::message(const QString& title, const QString& text, Icon icon,
         QMessageBox::ButtonRole role;
     };
     static const Choice choices[] = {
-        {Yes, "Sì", QMessageBox::YesRole},
-        {No, "No", QMessageBox::NoRole},
+        {Yes, "&Sì", QMessageBox::YesRole},
+        {No, "&No", QMessageBox::NoRole},
         {Ok, "OK", QMessageBox::AcceptRole},
-        {Cancel, "Annulla", QMessageBox::RejectRole},
-        {Abort, "Interrompi", QMessageBox::RejectRole},
-        {Retry, "Riprova", QMessageBox::AcceptRole},
-        {Ignore, "Ignora", QMessageBox::AcceptRole},
+        {Cancel, "&Annulla", QMessageBox::RejectRole},
+        {Abort, "&Interrompi", QMessageBox::RejectRole},
+        {Retry, "&Riprova", QMessageBox::AcceptRole},
+        {Ignore, "I&gnora", QMessageBox::AcceptRole},
     };
     QList<QPair<QAbstractButton*, int>> added;
     for (const Choice& c : choices) {
@@ -95,9 +100,9 @@ bool QtInteraction::inputBox(const QString& title, const QString& prompt, QStrin
 
 int QtInteraction::choose(const QString& title, const QString& prompt, const QStringList& items)
 {
-    bool ok = false;
-    const QString v = QInputDialog::getItem(parentWidget(), title, prompt, items, 0, false, &ok);
-    return ok ? int(items.indexOf(v)) : -1;
+    // The position, not the text: two items may read the same.
+    TdlgScelta dlg(title, prompt, items, parentWidget());
+    return dlg.exec() == QDialog::Accepted ? dlg.chosen() : -1;
 }
 
 QString QtInteraction::openFileName(const QString& title, const QString& start, const QString& filter)
@@ -127,8 +132,9 @@ void QtInteraction::setBusy(bool busy)
 
 void QtInteraction::beginProgress(const QString& caption, const QString& label)
 {
+    // Over the window that started the work (the splash at start-up), never behind it.
     if (!m_progress)
-        m_progress = new TDlgDPDbOnProgress;
+        m_progress = new TDlgDPDbOnProgress(parentWidget());
     m_progress->setCaption(caption);
     m_progress->setInfo(label);
     m_progress->setPercent(0);
@@ -164,7 +170,19 @@ bool QtInteraction::previewReport(const ReportRequest& request)
         message(QString(), QStringLiteral("L'anteprima di stampa non è disponibile."), Icon::Warning, Ok, Ok);
         return false;
     }
-    return reportPreviewer(request);
+    // The preview only reads: an error that escapes it is told, and the program goes on.
+    QString escaped;
+    try {
+        return reportPreviewer(request);
+    } catch (const std::bad_alloc&) {
+        escaped = QStringLiteral("Memoria insufficiente per preparare la stampa.");
+    } catch (const std::exception& e) {
+        escaped = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        escaped = QStringLiteral("Errore imprevisto.");
+    }
+    message(QString(), escaped, Icon::Error, Ok, Ok);
+    return false;
 }
 
 } // namespace zol

@@ -21,6 +21,7 @@ TDlgDPDbOnProgress::TDlgDPDbOnProgress(QWidget* parent)
     m_labInfo->setFont(bold);
     m_labInfo->setMinimumWidth(360);
     m_gauge->setObjectName(QStringLiteral("ProgressGauge"));
+    m_gauge->setAccessibleName(QStringLiteral("Avanzamento"));
     m_gauge->setRange(0, 100);
     m_gauge->setValue(0);
     m_gauge->setFormat(QStringLiteral("%p%"));

@@ -1,5 +1,6 @@
 #include "reports/forms/ReportPreviewDialog.h"
 
+#include "forms/FormLayout.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportPainter.h"
 
@@ -82,6 +83,7 @@ QToolButton* toolButton(const QString& name, const QString& text, const QString&
     b->setObjectName(name);
     b->setText(text);
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setAutoRaise(true);
     return b;
 }
@@ -125,24 +127,27 @@ void ReportPreviewDialog::buildUi()
     m_findText->setObjectName(QStringLiteral("trova"));
     m_findText->setPlaceholderText(QStringLiteral("Testo da cercare"));
     m_findText->setClearButtonEnabled(true);
-    auto* find = new QPushButton(QStringLiteral("Trova"), this);
+    auto* find = new QPushButton(QStringLiteral("&Trova"), this);
     find->setObjectName(QStringLiteral("btnTrova"));
-    find->setAutoDefault(false);
-    auto* print = new QPushButton(QStringLiteral("Stampa..."), this);
+    auto* print = new QPushButton(QStringLiteral("&Stampa..."), this);
     print->setObjectName(QStringLiteral("btnStampa"));
-    print->setAutoDefault(false);
-    auto* pdf = new QPushButton(QStringLiteral("Salva PDF..."), this);
+    auto* pdf = new QPushButton(QStringLiteral("Salva &PDF..."), this);
     pdf->setObjectName(QStringLiteral("btnSalvaPdf"));
-    pdf->setAutoDefault(false);
-    auto* close = new QPushButton(QStringLiteral("Chiudi"), this);
+    auto* close = new QPushButton(QStringLiteral("&Chiudi"), this);
     close->setObjectName(QStringLiteral("btnChiudi"));
-    close->setAutoDefault(false);
+    // Enter in the search field looks for the text (and does not close the window).
+    setDefaultButton(find);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{m_first, m_prev, m_pageBox, m_pageCount, m_next, m_last})
+    bar->addWidget(m_first);
+    bar->addWidget(m_prev);
+    bar->addWidget(fieldLabel(QStringLiteral("Pa&gina"), m_pageBox, this));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pageBox, m_pageCount, m_next, m_last})
         bar->addWidget(w);
     bar->addSpacing(12);
+    bar->addWidget(fieldLabel(QStringLiteral("&Ingrandimento"), m_zoom, this));
     bar->addWidget(m_zoom);
     bar->addSpacing(12);
+    bar->addWidget(fieldLabel(QStringLiteral("C&erca"), m_findText, this));
     bar->addWidget(m_findText, 1);
     bar->addWidget(find);
     bar->addSpacing(12);
@@ -152,6 +157,7 @@ void ReportPreviewDialog::buildUi()
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pagine"));
+    m_scroll->setAccessibleName(QStringLiteral("Pagina della stampa"));
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new ReportPageView(m_report, m_scroll);
@@ -168,7 +174,6 @@ void ReportPreviewDialog::buildUi()
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setPage(v - 1); });
     connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] { applyZoom(); });
     connect(find, &QPushButton::clicked, this, [this] { findNext(m_findText->text()); });
-    connect(m_findText, &QLineEdit::returnPressed, this, [this] { findNext(m_findText->text()); });
     connect(m_findText, &QLineEdit::textChanged, this, [this] {
         m_foundPage = m_foundItem = -1;
         m_found = QRectF();
@@ -343,9 +348,9 @@ void ReportPreviewDialog::askSavePdf()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    if (QFileInfo::exists(path)
-        && !ui().question(QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(path)),
-                          QStringLiteral("Salva PDF")))
+    if (QFileInfo::exists(path) &&
+        !ui().question(QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(path)),
+                       QStringLiteral("Salva PDF")))
         return;
     savePdf(path);
 }
