@@ -254,7 +254,8 @@ bool fillSyntheticArchive(const QString& programFolder, const SyntheticArchiveOp
         TableFile t(data, QStringLiteral("PROFESSIONISTI"), err);
         Statement s = t.prepare(QStringLiteral("INSERT INTO PROFESSIONISTI (CODICE_FISCALE, COGNOME, NOME, ALBO, "
                                                "PROVINCIA_ALBO, NUMERO_ISCRIZIONE) VALUES (?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < qMax(1, n / 20) && t.ok(); ++i) {
+        const int pool = options.professionals > 0 ? options.professionals : qMax(1, n / 20);
+        for (int i = 0; i < pool && t.ok(); ++i) {
             const Person p = makePerson(g, comuni);
             professionals << t.insert(
                 s, {p.cf, p.cognome, p.nome, g.uniform(1, 6), g.pick(kProvinces), QString::number(g.uniform(1, 9999))});
@@ -266,7 +267,8 @@ bool fillSyntheticArchive(const QString& programFolder, const SyntheticArchiveOp
         TableFile t(data, QStringLiteral("IMPRESE"), err);
         Statement s =
             t.prepare(QStringLiteral("INSERT INTO IMPRESE (PARTITA_IVA, DENOMINAZIONE, ID_COMUNE) VALUES (?, ?, ?)"));
-        for (int i = 0; i < qMax(1, n / 20) && t.ok(); ++i)
+        const int pool = options.imprese > 0 ? options.imprese : qMax(1, n / 20);
+        for (int i = 0; i < pool && t.ok(); ++i)
             imprese << t.insert(s, {partitaIva(g), companyName(g), comune().id});
         if (!t.commit())
             return false;
@@ -294,8 +296,14 @@ bool fillSyntheticArchive(const QString& programFolder, const SyntheticArchiveOp
             } else {
                 parties << addPerson();
             }
-            parties << addPerson();
-            parties << addPerson();
+            if (options.beneficiariesFromApplicants) {
+                // Two applicants made so far (the request's own one among them, now and then).
+                parties << parties.at(g.uniform(0, i) * 3);
+                parties << parties.at(g.uniform(0, i) * 3);
+            } else {
+                parties << addPerson();
+                parties << addPerson();
+            }
         }
         for (int i = 0; i < options.extraPersons && t.ok(); ++i)
             addPerson();

@@ -34,6 +34,12 @@ struct SyntheticArchiveOptions
     int progressivo = 1;
     int requests = 100;
     int extraPersons = 0;
+    // Sizes of the pools of professionals and companies; 0 for about one per twenty requests.
+    int professionals = 0;
+    int imprese = 0;
+    // Beneficiaries taken among the applicants already made instead of two new persons per
+    // request: the registry then holds one entry per request (plus extraPersons).
+    bool beneficiariesFromApplicants = false;
     unsigned seed = 1;
 };
 

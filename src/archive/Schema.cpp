@@ -69,7 +69,8 @@ QList<TableDef> buildTables()
                integer("ID_IMPRESA", legacy),
                text("COMUNE_IMPRESA", 40, legacy),
                text("PROV_IMPRESA", 2, legacy)},
-              {index("DENUNCIA_IDX", "ID_DENUNCIA")},
+              // IDX_RICHIEDENTE: the deletion guard of the applicants counts by it.
+              {index("DENUNCIA_IDX", "ID_DENUNCIA"), index("IDX_RICHIEDENTE", "ID_RICHIEDENTE")},
               QStringLiteral("ID_RICHIESTA"),
               QStringLiteral("ID_RICHIESTA"),
               1,
@@ -102,7 +103,7 @@ QList<TableDef> buildTables()
               0});
     t.append({QStringLiteral("BENEFICIARI"),
               {autoInc("ID_BENEFICIARIO"), integer("ID_RICHIESTA"), text("QUALIFICA", 1), integer("ID_RICHIEDENTE")},
-              {index("IDX_RICHIESTA", "ID_RICHIESTA")},
+              {index("IDX_RICHIESTA", "ID_RICHIESTA"), index("IDX_RICHIEDENTE", "ID_RICHIEDENTE")},
               QStringLiteral("ID_BENEFICIARIO"),
               QStringLiteral("ID_BENEFICIARIO"),
               1,
@@ -118,14 +119,14 @@ QList<TableDef> buildTables()
          0});
     t.append({QStringLiteral("MDPROF"),
               {autoInc("ID_MDPROF"), integer("ID_RICHIESTA"), text("ID_PROFESSIONISTA", 10), text("QUALIFICA", 1)},
-              {index("IDX_RICHIESTA", "ID_RICHIESTA")},
+              {index("IDX_RICHIESTA", "ID_RICHIESTA"), index("IDX_PROFESSIONISTA", "ID_PROFESSIONISTA")},
               QStringLiteral("ID_MDPROF"),
               QStringLiteral("ID_MDPROF"),
               2,
               0});
     t.append({QStringLiteral("MDIMPR"),
               {autoInc("ID_MDIMPR"), integer("ID_RICHIESTA"), integer("ID_IMPRESA"), integer("ID_COMUNE")},
-              {index("IDX_RICHIESTA", "ID_RICHIESTA")},
+              {index("IDX_RICHIESTA", "ID_RICHIESTA"), index("IDX_IMPRESA", "ID_IMPRESA")},
               QStringLiteral("ID_MDIMPR"),
               QStringLiteral("ID_MDIMPR"),
               2,

@@ -20,6 +20,28 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+// The indexes of the current layout that a table file made by an older installation lacks are
+// added when the table is opened (the link tables' indexes on the registry ids came later than
+// the tables). Like the other background statements on the archive, a failure (a read-only file,
+// a column an older layout does not have yet) is ignored and the next opening tries again.
+void addMissingIndexes(Connection& db, const QString& table)
+{
+    const TableDef* def = Schema::table(table);
+    if (!def)
+        return;
+    for (const IndexDef& i : def->indexes) {
+        // Only a missing index is written: a file held by another program is then never waited for.
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1.sqlite_master WHERE type = 'index' AND name = ?")
+                          .arg(quoted(table)),
+                      {i.name})
+                .toInt() != 0)
+            continue;
+        db.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2.%3 ON %4 (%5)")
+                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(table), i.name, def->name,
+                         i.columns.join(QStringLiteral(", "))));
+    }
+}
+
 QString irreparableMessage(const QString& fileName)
 {
     return QStringLiteral("Attenzione la Tabella \"%1\" risulta danneggiata\n"
@@ -209,6 +231,7 @@ ArchiveError Tdm::OpenTableWithRepair(Table& table)
     QString reason;
     Verdict verdict = attachAndCheck(name, path, std::nullopt, &reason);
     if (verdict == Verdict::Open) {
+        addMissingIndexes(m_db, name);
         const ArchiveError e = openView(table);
         if (!e.isError())
             return e;

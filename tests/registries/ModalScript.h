@@ -26,6 +26,7 @@ public:
     }
     QStringList shown; // the object names of the dialogs shown, in order
     int unexpected = 0;
+    int leftOpen = 0; // dialogs a handler left open, closed by the script
     bool done() const { return m_handlers.isEmpty(); }
 
 protected:
@@ -44,6 +45,11 @@ protected:
                         return;
                     if (h) {
                         h(guard);
+                        // A handler that did not close its dialog (a refused save) must not hang the test.
+                        if (guard && guard->isVisible()) {
+                            ++leftOpen;
+                            guard->reject();
+                        }
                     } else {
                         ++unexpected;
                         guard->reject();

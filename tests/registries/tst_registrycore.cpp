@@ -4,6 +4,7 @@
 #include "RegistryFixture.h"
 #include "support/ScriptedInteraction.h"
 
+#include "archive/Connection.h"
 #include "archive/Query.h"
 #include "registries/RegistryChecks.h"
 #include "registries/RegistryGuards.h"
@@ -40,6 +41,7 @@ private slots:
     void guardAnsweredNoDeletesNothing();
     void guardOnEmptyRegistryAsksNothing();
     void guardWithLockedArchiveKeepsTheRow();
+    void guardIndexesOnNewAndOlderArchives();
     void search_data();
     void search();
     void searchWithoutKindOrCriteria();
@@ -192,6 +194,53 @@ void TestRegistryCore::guardWithLockedArchiveKeepsTheRow()
     QCOMPARE(a.dm.ttIMPRESE.integer(QStringLiteral("ID_IMPRESA")), id);
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM IMPRESE")), 1);
+}
+
+// A new installation has the indexes the guards count by; an archive made before them gets them
+// when it is opened, and its rows stay as they were.
+void TestRegistryCore::guardIndexesOnNewAndOlderArchives()
+{
+    const QList<QPair<QString, QString>> wanted{{"RICHIESTE", "IDX_RICHIEDENTE"},
+                                                {"BENEFICIARI", "IDX_RICHIEDENTE"},
+                                                {"MDPROF", "IDX_PROFESSIONISTA"},
+                                                {"MDIMPR", "IDX_IMPRESA"}};
+    test::TestFolder folder;
+    const auto indexed = [&](const QString& table, const QString& index) {
+        Connection c;
+        if (!c.open(folder.dataPath() + table + QStringLiteral(".DAT")))
+            return QString();
+        return c.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {index})
+            .toString();
+    };
+    for (const auto& [table, index] : wanted)
+        QCOMPARE(indexed(table, index),
+                 QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                     .arg(index, table, index == QLatin1String("IDX_RICHIEDENTE") ? QStringLiteral("ID_RICHIEDENTE")
+                                        : index == QLatin1String("IDX_IMPRESA")   ? QStringLiteral("ID_IMPRESA")
+                                                                                  : QStringLiteral("ID_PROFESSIONISTA")));
+    // An older archive: the indexes are not there, a link row is.
+    for (const auto& [table, index] : wanted) {
+        Connection c;
+        QVERIFY(c.open(folder.dataPath() + table + QStringLiteral(".DAT")));
+        QVERIFY(c.exec(QStringLiteral("DROP INDEX %1").arg(index)));
+    }
+    {
+        Connection c;
+        QVERIFY(c.open(folder.dataPath() + QStringLiteral("MDPROF.DAT")));
+        QVERIFY(c.exec(QStringLiteral("INSERT INTO MDPROF (ID_RICHIESTA, ID_PROFESSIONISTA) VALUES (1, '7')")));
+    }
+    {
+        ScriptedInteraction user;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        QCOMPARE(user.texts(), QStringList());
+        qlonglong links = 0;
+        QVERIFY(countProfessionistaUses(dm, 7, &links, nullptr));
+        QCOMPARE(links, 1);
+        dm.DataModuleDestroy();
+    }
+    for (const auto& [table, index] : wanted)
+        QVERIFY2(!indexed(table, index).isEmpty(), qPrintable(table));
 }
 
 void TestRegistryCore::search_data()
