@@ -126,7 +126,19 @@ int main(int argc, char* argv[])
     dm.DataModuleCreate();
     std::printf("archive opened (the guards' indexes made): %s\n", qPrintable(t.text()));
 
-    // The applicants window, on rows not read yet, as after the start of the program.
+    // The applicants window, on rows not read yet, as after the start of the program: first the
+    // reading of the rows alone (a second data module on the same archive), then the window.
+    {
+        Tdm other(dir.path());
+        other.DataModuleCreate();
+        t.start();
+        const int rows = other.ttRICHIEDENTI.rowCount();
+        std::printf("reading the %d applicants into the view alone: %s\n", rows, qPrintable(t.text()));
+        t.start();
+        other.ttRICHIEDENTI.sortBy(QStringLiteral("PERS_CF"));
+        std::printf("sorting them by Codice Fiscale alone: %s\n", qPrintable(t.text()));
+        other.DataModuleDestroy();
+    }
     t.start();
     TfrmRichPers window(dm);
     window.resize(1000, 700);

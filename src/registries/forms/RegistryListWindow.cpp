@@ -79,7 +79,11 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
 void RegistryListWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_table.isActive() && !m_sortField.isEmpty() && !m_table.isEditing()) {
+    // The list opens in its own order; a view already in that order (the window opened again) is
+    // not sorted a second time.
+    const bool sorted = m_table.sortField().compare(m_sortField, Qt::CaseInsensitive) == 0 &&
+                        m_table.sortOrder() == Qt::AscendingOrder;
+    if (m_table.isActive() && !m_sortField.isEmpty() && !m_table.isEditing() && !sorted) {
         BusyCursor busy;
         m_table.sortBy(m_sortField);
         m_table.first();
