@@ -7,6 +7,7 @@
 #include "archive/Tdm.h"
 #include "archive/forms/TdlgImpostazioni.h"
 #include "filings/FilingLifecycle.h"
+#include "filings/forms/TdlgDenunce.h"
 #include "forms/DatasetBinder.h"
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
@@ -53,6 +54,12 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     launchers.ripara = [this] { bRiparaClick(); };
     launchers.aggiornamenti = [this] { bUtilAggClick(); };
     launchers.scrivici = [this] { bUtilEmailClick(); };
+    launchers.denunce = [this] {
+        TdlgDenunce denunce(m_dm, this);
+        denunce.exec();
+        // The filing may have changed state (a file created) or year while the window was open.
+        m_dm.ttDENUNCE.refresh();
+    };
 
     // The list follows the current filing, and a filing chosen in the list becomes the current one.
     new DatasetBinder(m_list, &m_dm.ttDENUNCE, this);
