@@ -301,6 +301,39 @@ private slots:
         QCOMPARE(w.files(), before);
     }
 
+    // "Nuova" in a filing in 'C': the type chosen, the editor opens on the new row, stored with
+    // the values of a new request inside the transaction; "Esci senza salvare" leaves the
+    // archive's files as they were and the list as it was.
+    void newRequestThroughEditor()
+    {
+        Window w;
+        const qlonglong filing = w.archive.addFiling(2008, 1, "C");
+        fullRequest(w.archive, filing, "P/1");
+        w.open(filing);
+        const auto before = w.files();
+        QString seen;
+        std::unique_ptr<ModalWatcher> editor;
+        ModalWatcher chooser([&](QWidget* dlg) {
+            editor = std::make_unique<ModalWatcher>([&](QWidget* e) {
+                Table& r = w.dm().ttRICHIESTE;
+                seen = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                           .arg(e->metaObject()->className(), r.text("TIPO_REC"), r.text("NUM_TRASM"),
+                                r.text("PADRE"), r.text("ID_DENUNCIA"))
+                           .arg(w.dm().InTransaction() && r.state() == Dataset::State::Edit &&
+                                r.value("DATA_CREAZIONE").toDate() == QDate::currentDate());
+                QTest::mouseClick(e->findChild<QToolButton*>(QStringLiteral("bAnnulla")), Qt::LeftButton);
+            });
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("bDia")), Qt::LeftButton);
+        });
+        w.click("bNuovaRich");
+        QTRY_VERIFY(editor && editor->seen() == 1);
+        QCOMPARE(chooser.className(), QStringLiteral("zol::TdlgSelTipo"));
+        QCOMPARE(seen, QStringLiteral("zol::TdlgRichiesta|2|1|0|%1|true").arg(filing));
+        QVERIFY(!w.dm().InTransaction());
+        QCOMPARE(w.rows().size(), 1);
+        QCOMPARE(w.files(), before);
+    }
+
     // "Modifica" (and Enter on a row) hands the request in edit to the editor inside a
     // transaction; when the editor gives up, the request is as it was and no transaction is open.
     void editRequestHandsOverTransaction()
@@ -315,10 +348,13 @@ private slots:
             if (w.dm().ttRICHIESTE.state() == Dataset::State::Edit && w.dm().InTransaction())
                 editing = true;
         });
-        ModalWatcher editor([](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+        ModalWatcher editor([](QWidget* dlg) {
+            QTest::mouseClick(dlg->findChild<QToolButton*>(QStringLiteral("bAnnulla")), Qt::LeftButton);
+        });
         w.grid()->setFocus();
         QTest::keyClick(w.grid(), Qt::Key_Return);
         QTRY_VERIFY(!w.dm().InTransaction());
+        QCOMPARE(editor.className(), QStringLiteral("zol::TdlgRichiesta"));
         QVERIFY(editing);
         QCOMPARE(w.dm().ttRICHIESTE.state(), Dataset::State::Browse);
         QCOMPARE(contents(w.archive, r), before);

@@ -572,10 +572,10 @@ private slots:
             std::function<void()> L::*launcher;
             const char* ownWindow;
         } rows[] = {
-            {"pgOPE", "btnRichiedenti", &L::richiedenti, ""},
-            {"pgOPE", "btnProfessionisti", &L::professionisti, ""},
-            {"pgOPE", "btnImprese", &L::imprese, ""},
-            {"pgOPE", "btnCerca", &L::ricerca, ""},
+            {"pgOPE", "btnRichiedenti", &L::richiedenti, "zol::TfrmRichPers"},
+            {"pgOPE", "btnProfessionisti", &L::professionisti, "zol::TfrmProfessionisti"},
+            {"pgOPE", "btnImprese", &L::imprese, "zol::TfrmImprese"},
+            {"pgOPE", "btnCerca", &L::ricerca, "zol::TdlgRicerca"},
             {"pgOPE", "btnReports", &L::reports, ""},
             {"pgUTIL", "bSalvataggio", &L::salvataggio, "zol::TdlgBckRstBox"},
             {"pgUTIL", "bRipristino", &L::ripristino, "zol::TdlgBckRstBox"},

@@ -12,6 +12,8 @@
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
 #include "interaction/Interaction.h"
+#include "registries/forms/RegistryListWindow.h"
+#include "registries/forms/TdlgRicerca.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -60,6 +62,11 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
         // The filing may have changed state (a file created) or year while the window was open.
         m_dm.ttDENUNCE.refresh();
     };
+    // The registries and their search.
+    launchers.richiedenti = [this] { TfrmRichPers(m_dm, this).exec(); };
+    launchers.professionisti = [this] { TfrmProfessionisti(m_dm, this).exec(); };
+    launchers.imprese = [this] { TfrmImprese(m_dm, this).exec(); };
+    launchers.ricerca = [this] { TdlgRicerca(m_dm, this).exec(); };
 
     // The list follows the current filing, and a filing chosen in the list becomes the current one.
     new DatasetBinder(m_list, &m_dm.ttDENUNCE, this);
