@@ -328,7 +328,7 @@ private slots:
         w.click("bNuovaRich");
         QTRY_VERIFY(editor && editor->seen() == 1);
         QCOMPARE(chooser.className(), QStringLiteral("zol::TdlgSelTipo"));
-        QCOMPARE(seen, QStringLiteral("zol::TdlgRichiesta|2|1|0|%1|true").arg(filing));
+        QCOMPARE(seen, QStringLiteral("zol::TdlgRichiesta|2|1|0|%1|1").arg(filing));
         QVERIFY(!w.dm().InTransaction());
         QCOMPARE(w.rows().size(), 1);
         QCOMPARE(w.files(), before);
