@@ -7,6 +7,7 @@
 #include "support/ScriptedInteraction.h"
 
 #include "archive/Connection.h"
+#include "archive/Dataset.h"
 #include "forms/CodeCombo.h"
 #include "forms/ComuneChooser.h"
 #include "forms/DataGrid.h"
@@ -70,6 +71,7 @@ private slots:
     void newFromCodeOpensTheRightEditor();
     void refusedSaveThenAnnullaRestoresStoredValues();
     void deleteKeyClearsMunicipality();
+    void textOutsideTheArchiveIsRefused();
     void selection();
     void selectionOnEmptyListStaysOpen();
 };
@@ -506,6 +508,34 @@ void TestRegistryWindows::deleteKeyClearsMunicipality()
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(a.dm.ttRICHIEDENTI.post());
     QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM RICHIEDENTI WHERE ID_COMUNE_AZ IS NULL")), 1);
+}
+
+// A character the archive cannot hold is not taken from the keyboard; one that reaches the field
+// otherwise (a program setting the text) is refused at "Salva" with the field named, and nothing
+// of the entry is stored.
+void TestRegistryWindows::textOutsideTheArchiveIsRefused()
+{
+    RegistryArchive a;
+    ScriptedInteraction user;
+    QVERIFY(a.dm.ttRICHIEDENTI.append());
+    a.dm.ttRICHIEDENTI.setValue(QStringLiteral("TIPO_RICHIEDENTE"), QStringLiteral("A"));
+    TdlgRichAz dlg(a.dm);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.edenominazione->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ł"));
+    QApplication::sendEvent(dlg.edenominazione, &press);
+    QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("€"));
+    QApplication::sendEvent(dlg.edenominazione, &euro);
+    QCOMPARE(dlg.edenominazione->text(), QStringLiteral("€"));
+    dlg.edenominazione->setText(QStringLiteral("ŁÓDŹ SP. Z O.O."));
+    click(&dlg, "bSalva");
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(user.messages.size(), 1);
+    QCOMPARE(user.messages.at(0).text, fieldBadCharMessage(QStringLiteral("Denominazione"), QStringLiteral("Ł")));
+    dlg.reject();
+    a.dm.ttRICHIEDENTI.cancel();
+    QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM RICHIEDENTI")), 0);
 }
 
 // SelectedId and SelectedIdComune as the request entry reads them.

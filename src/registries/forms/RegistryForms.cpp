@@ -1,10 +1,12 @@
 #include "registries/forms/RegistryForms.h"
 
+#include "archive/Cp1252.h"
 #include "archive/Dataset.h"
 #include "archive/Tdm.h"
 #include "forms/ComuneChooser.h"
 #include "forms/FormLayout.h"
 #include "forms/Keyboard.h"
+#include "forms/UpperCaseEdit.h"
 #include "interaction/Interaction.h"
 #include "registries/RegistryChecks.h"
 
@@ -191,8 +193,29 @@ bool RegistryEditor::storeExtra(QString*)
     return true;
 }
 
+// A text the archive could not keep (a character outside Windows-1252, more characters than its
+// column), which the field itself did not stop (a text set by a program, a paste the platform
+// passed on whole): named by the field's label, before anything is written.
+QString RegistryEditor::unstorableText() const
+{
+    for (const UpperCaseEdit* e : findChildren<UpperCaseEdit*>()) {
+        const QString text = e->text();
+        const QString bad = Cp1252::firstUnencodable(text);
+        if (!bad.isEmpty())
+            return fieldBadCharMessage(e->accessibleName(), bad);
+        if (e->maxLength() > 0 && text.size() > e->maxLength())
+            return fieldTooLongMessage(e->accessibleName(), e->maxLength(), int(text.size()));
+    }
+    return QString();
+}
+
 void RegistryEditor::bSalvaClick()
 {
+    const QString unstorable = unstorableText();
+    if (!unstorable.isEmpty()) {
+        ui().error(unstorable, windowTitle());
+        return;
+    }
     const QString list = problems();
     if (!list.isEmpty()) {
         ui().warning(RegistryChecks::kHeading + list, windowTitle());

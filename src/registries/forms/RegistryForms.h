@@ -78,6 +78,7 @@ protected:
     virtual QString problems() const = 0;
     // Values that are not a plain binding, written after the bound fields; false with the reason.
     virtual bool storeExtra(QString* error);
+    QString unstorableText() const;
 
     Tdm& m_dm;
     Dataset& m_dataset;
