@@ -690,6 +690,37 @@ private slots:
         QCOMPARE(w.dlg->windowTitle(), QStringLiteral("Denuncia n. 1 / 2007"));
     }
 
+    // Pictures of the filing window and of the chooser, under <build>/pictures/, to look at.
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("ZOL_BINARY_DIR") + QStringLiteral("/pictures/");
+        QVERIFY(QDir().mkpath(dir));
+        Window w;
+        const qlonglong filing = w.archive.addFiling(2008, 1, "C");
+        w.archive.addFiling(2008, 2, "A");
+        w.archive.addFiling(2008, 3, "T");
+        const QStringList names = {"ROSSI", "BIANCHI", "D'ANGELO", "FORLÌ", "VERDI", "NERI"};
+        for (int i = 0; i < names.size(); ++i)
+            w.archive.addRequest(
+                filing, w.archive.addPerson(names.at(i), "MARIA", "F", QDate(1960 + i, 3, 1 + i), "H501"),
+                QStringLiteral("%1/2008").arg(101 + i), i % 3 == 2 ? "2" : "1");
+        w.archive.addRequest(filing, w.archive.addCompany("01234567890", "EDILIZIA ÀLFA SRL", "F205"), "107/2008");
+        w.open(filing);
+        w.clickRow(1);
+        w.clickRow(3, Qt::ControlModifier);
+        w.bar()->setRange(0, 10);
+        w.bar()->setValue(4);
+        QVERIFY(w.dlg->grab().save(dir + QStringLiteral("filing_window.png")));
+        w.bar()->setValue(0);
+        ModalWatcher chooser([&](QWidget* dlg) {
+            QTest::qWait(50);
+            QVERIFY(dlg->grab().save(dir + QStringLiteral("filing_chooser.png")));
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        w.click("btnCopiaIn");
+        QCOMPARE(chooser.seen(), 1);
+    }
+
     // The main window opens the filing window after a year button and on Enter in its list, and
     // shows the filing's new description once the window is closed.
     void mainWindowOpensFilingWindow()
