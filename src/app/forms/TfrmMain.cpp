@@ -11,6 +11,7 @@
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
 #include "interaction/Interaction.h"
+#include "reports/forms/TdlgReports.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -53,6 +54,7 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     launchers.ripara = [this] { bRiparaClick(); };
     launchers.aggiornamenti = [this] { bUtilAggClick(); };
     launchers.scrivici = [this] { bUtilEmailClick(); };
+    launchers.reports = [this] { ShowReports(m_dm, this); };
 
     // The list follows the current filing, and a filing chosen in the list becomes the current one.
     new DatasetBinder(m_list, &m_dm.ttDENUNCE, this);
