@@ -295,8 +295,11 @@ void TestReportsDialog::keyboardAndNames()
     TdlgReports dlg(*m_dm);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QCOMPARE(accessibilityProblems(&dlg), QStringList());
+    QCOMPARE(accessibilityProblems(&dlg).join('\n'), QString());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Stampa rapporto"));
+    choose(dlg.findChild<QComboBox*>("cbProfessionista"), "VERDI");
+    QVERIFY(dlg.grab().save(m_pictures + "stampa-rapporto.png"));
+    dlg.findChild<QComboBox*>("cbProfessionista")->setCurrentIndex(-1);
     // Enter on a field prints (the marked default button), and the dialog stays.
     dlg.findChild<QComboBox*>("cbAnno")->setFocus();
     QTest::keyClick(dlg.findChild<QComboBox*>("cbAnno"), Qt::Key_Return);

@@ -79,8 +79,10 @@ QStringList generationProblems(ArchiveFixture& a, qlonglong filing, qlonglong cu
     a.show(filing);
     a.dm().ttRICHIESTE.locate(QStringLiteral("ID_RICHIESTA"), current);
     ScriptedInteraction ui;
-    if (answerYes)
+    if (answerYes) {
+        ui.answer(Interaction::Ok); // the message before the list of persons
         ui.answer(Interaction::Yes);
+    }
     const TransmissionResult r = CreaFileTrasmissione(a.dm());
     *written = r.written;
     QStringList out;
@@ -236,8 +238,11 @@ void TestVerificaDenuncia::damagedFilings()
             a.dm().EnteSettings.BELFIORE = statement.section('=', 1);
             continue;
         }
-        QVERIFY2(a.exec(statement.arg(f.r2).arg(f.applicant2).arg(f.professional2)) >= 0,
-                 qPrintable(a.errorString()));
+        QString sql = statement;
+        sql.replace("%1", QString::number(f.r2))
+            .replace("%2", QString::number(f.applicant2))
+            .replace("%3", QString::number(f.professional2));
+        QVERIFY2(a.exec(sql) >= 0, qPrintable(a.errorString()));
     }
     const qlonglong orphans = a.scalar("SELECT COUNT(*) FROM BENEFICIARI WHERE ID_RICHIEDENTE IS NULL").toLongLong();
 

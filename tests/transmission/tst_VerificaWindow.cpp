@@ -27,9 +27,14 @@ QStringList treeLines(QTreeWidget* tree)
         QTreeWidgetItem* group = tree->topLevelItem(g);
         out << group->text(0);
         for (int i = 0; i < group->childCount(); ++i) {
+            QTreeWidgetItem* line = group->child(i);
+            if (line->isFirstColumnSpanned()) {
+                out << "  " + line->text(0);
+                continue;
+            }
             QStringList cells;
             for (int c = 0; c < 4; ++c)
-                cells << group->child(i)->text(c);
+                cells << line->text(c);
             out << "  " + cells.join(" | ");
         }
     }
@@ -79,9 +84,9 @@ void TestVerificaWindow::listsEveryProblemAndOpensTheRequest()
     a.addBeneficiary(r2, verdi, "1");
     a.addUnit(r2, "F", "7", "");
     QVERIFY(a.exec("UPDATE RICHIESTE SET INDIRIZZO = NULL, DATA_FINE = '2007-99-01' WHERE ID_RICHIESTA = ?", {r2}) >= 0);
-    a.addPerson("NERI", "PAOLO", "M", QDate(1960, 1, 1), "H501", "NREPLA60A01H501X");
     const QString neri = CalcolaCodiceFiscale("NERI", "PAOLO", "M", DataPerCodiceFiscale(QDate(1960, 1, 1)), "H501");
-    QVERIFY(neri != "NREPLA60A01H501X");
+    const QString wrongNeri = neri.left(15) + (neri.endsWith('X') ? "Y" : "X");
+    a.addPerson("NERI", "PAOLO", "M", QDate(1960, 1, 1), "H501", wrongNeri);
     a.dm().EnteSettings.BELFIORE = "A01";
     QVERIFY(a.show(filing));
 
@@ -95,7 +100,7 @@ void TestVerificaWindow::listsEveryProblemAndOpensTheRequest()
     QCOMPARE(treeLines(tree),
              (QStringList{
                  "Dati dell'Ente",
-                 "   |  |  | Codice belfiore del Comune non valido",
+                 "  Codice belfiore del Comune non valido",
                  "Richieste",
                  "  " + p + "Scheda richiesta | Indirizzo",
                  "  " + p + "Scheda richiesta | Deve essere inserito almeno un professionista",
@@ -104,7 +109,7 @@ void TestVerificaWindow::listsEveryProblemAndOpensTheRequest()
                  "  " + p + "Crea file | Protocollo n.12/2007: data di fine lavori non valida (2007-99-01)",
                  "  " + p + "Crea file | Protocollo n.12/2007. Incompletezza di una voce delle unità catastali",
                  "Anagrafica",
-                 "   |  |  | NERI PAOLO: il codice fiscale NREPLA60A01H501X non corrisponde a quello calcolato dai "
+                 "  NERI PAOLO: il codice fiscale " + wrongNeri + " non corrisponde a quello calcolato dai "
                  "dati anagrafici (" + neri + ")",
              }));
     QVERIFY(dlg.findChild<QLabel*>("lEsito")->text().startsWith("Problemi rilevati: 8, di cui 6 in 1 richieste su 2."));

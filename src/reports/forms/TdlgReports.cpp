@@ -131,7 +131,7 @@ TdlgReports::TdlgReports(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     m_nomeProfessionista->setObjectName(QStringLiteral("eNomeProfessionista"));
     m_nomeProfessionista->setReadOnly(true);
     m_nomeProfessionista->setFocusPolicy(Qt::NoFocus);
-    m_nomeProfessionista->setAccessibleName(QStringLiteral("Nome del professionista"));
+    m_nomeProfessionista->setMinimumWidth(m_nomeProfessionista->fontMetrics().averageCharWidth() * 22);
     connect(m_professionista, &QComboBox::currentIndexChanged, this, [this] { professionalChanged(); });
 
     m_impresa = lookupCombo("cbImpresa", this);
@@ -150,8 +150,11 @@ TdlgReports::TdlgReports(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     grid->addWidget(m_richiedente, row++, 1, 1, 2);
     grid->addWidget(ruoloBox, row++, 1, 1, 2);
     grid->addWidget(fieldLabel(QStringLiteral("Tra i &professionisti è presente:"), m_professionista, this), row, 0);
+    auto* nome = new QHBoxLayout;
+    nome->addWidget(fieldLabel(QStringLiteral("Nome:"), m_nomeProfessionista, this));
+    nome->addWidget(m_nomeProfessionista, 1);
     grid->addWidget(m_professionista, row, 1);
-    grid->addWidget(m_nomeProfessionista, row++, 2);
+    grid->addLayout(nome, row++, 2);
     grid->addWidget(fieldLabel(QStringLiteral("Tra le i&mprese esecutrici è presente:"), m_impresa, this), row, 0);
     grid->addWidget(m_impresa, row++, 1, 1, 2);
     grid->setColumnStretch(1, 2);

@@ -155,8 +155,15 @@ void TdlgVerifica::fill()
             item->setText(ColControllo, sourceTitle(p.source));
             ++inRequests;
         }
-        item->setText(ColProblema, p.text);
-        item->setToolTip(ColProblema, p.text);
+        if (p.idRichiesta > 0 || p.group == FilingProblem::Group::Richieste) {
+            item->setText(ColProblema, p.text);
+            item->setToolTip(ColProblema, p.text);
+        } else {
+            // The Ente's data and the registry's persons belong to no request: the line spans.
+            item->setText(0, p.text);
+            item->setToolTip(0, p.text);
+            item->setFirstColumnSpanned(true);
+        }
     }
     m_tree->expandAll();
 
