@@ -569,11 +569,11 @@ private slots:
             std::function<void()> L::*launcher;
             const char* ownWindow;
         } rows[] = {
-            {"pgOPE", "btnRichiedenti", &L::richiedenti, ""},
-            {"pgOPE", "btnProfessionisti", &L::professionisti, ""},
-            {"pgOPE", "btnImprese", &L::imprese, ""},
-            {"pgOPE", "btnCerca", &L::ricerca, ""},
-            {"pgOPE", "btnReports", &L::reports, ""},
+            {"pgOPE", "btnRichiedenti", &L::richiedenti, "zol::TfrmRichPers"},
+            {"pgOPE", "btnProfessionisti", &L::professionisti, "zol::TfrmProfessionisti"},
+            {"pgOPE", "btnImprese", &L::imprese, "zol::TfrmImprese"},
+            {"pgOPE", "btnCerca", &L::ricerca, "zol::TdlgRicerca"},
+            {"pgOPE", "btnReports", &L::reports, "zol::TdlgReports"},
             {"pgUTIL", "bSalvataggio", &L::salvataggio, "zol::TdlgBckRstBox"},
             {"pgUTIL", "bRipristino", &L::ripristino, "zol::TdlgBckRstBox"},
             {"pgUTIL", "bRipara", &L::ripara, "zol::TdlgRepairBox"},

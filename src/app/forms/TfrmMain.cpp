@@ -11,6 +11,8 @@
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
 #include "interaction/Interaction.h"
+#include "registries/forms/RegistryListWindow.h"
+#include "registries/forms/TdlgRicerca.h"
 #include "reports/forms/TdlgReports.h"
 
 #include <QCloseEvent>
@@ -54,6 +56,11 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     launchers.ripara = [this] { bRiparaClick(); };
     launchers.aggiornamenti = [this] { bUtilAggClick(); };
     launchers.scrivici = [this] { bUtilEmailClick(); };
+    // The registries and their search.
+    launchers.richiedenti = [this] { TfrmRichPers(m_dm, this).exec(); };
+    launchers.professionisti = [this] { TfrmProfessionisti(m_dm, this).exec(); };
+    launchers.imprese = [this] { TfrmImprese(m_dm, this).exec(); };
+    launchers.ricerca = [this] { TdlgRicerca(m_dm, this).exec(); };
     launchers.reports = [this] { ShowReports(m_dm, this); };
 
     // The list follows the current filing, and a filing chosen in the list becomes the current one.
