@@ -9,7 +9,11 @@
 #include "reports/ReportEngine.h"
 #include "transmission/forms/TdlgVerifica.h"
 
+#include "ModalWatcher.h"
+
 #include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -129,14 +133,30 @@ void TestVerificaWindow::listsEveryProblemAndOpensTheRequest()
     QCOMPARE(ui.reportRowCounts.first(), 8);
 
     // Enter on a line of the request: the editor opens on it, in edit state inside a transaction;
-    // when it closes the list is checked again (the address was corrected meanwhile).
+    // the address is corrected there and saved (the other problems accepted); when the editor
+    // closes the list is checked again.
     tree->setFocus();
     tree->setCurrentItem(tree->topLevelItem(1)->child(0));
-    QVERIFY(a.exec("UPDATE RICHIESTE SET INDIRIZZO = 'VIA PO 1' WHERE ID_RICHIESTA = ?", {r2}) >= 0);
     ui.messages.clear();
+    ui.answer(Interaction::Ok);  // the editor's list of what is still missing
+    ui.answer(Interaction::Yes); // saved all the same
+    bool editing = false;
+    qlonglong edited = 0;
+    ModalWatcher editor([&](QWidget* w) {
+        editing = a.dm().InTransaction() && a.dm().ttRICHIESTE.isEditing();
+        edited = a.dm().ttRICHIESTE.integer("ID_RICHIESTA");
+        auto* address = w->findChild<QLineEdit*>("indirizzo");
+        QVERIFY(address);
+        address->setText("VIA PO 1");
+        QTest::mouseClick(w->findChild<QToolButton*>("bSalvaEsci"), Qt::LeftButton);
+    });
     QTest::keyClick(tree, Qt::Key_Return);
-    QCOMPARE(ui.texts(), QStringList{"L'inserimento delle richieste non è ancora disponibile."});
-    QCOMPARE(a.dm().ttRICHIESTE.integer("ID_RICHIESTA"), r2);
+    QCOMPARE(editor.seen(), 1);
+    QCOMPARE(editor.className(), QStringLiteral("zol::TdlgRichiesta"));
+    QVERIFY(editing);
+    QCOMPARE(edited, r2);
+    QCOMPARE(a.scalar("SELECT INDIRIZZO FROM RICHIESTE WHERE ID_RICHIESTA = ?", {r2}).toString(),
+             QStringLiteral("VIA PO 1"));
     QVERIFY(!a.dm().InTransaction());
     QVERIFY(!a.dm().ttRICHIESTE.isEditing());
     QCOMPARE(tree->topLevelItem(1)->childCount(), 5);
