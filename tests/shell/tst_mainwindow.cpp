@@ -249,7 +249,10 @@ private slots:
         anno->setFocus();
         QTRY_VERIFY(anno->hasFocus());
         const int before = p.dm().ttDENUNCE.rowCount();
+        // The new filing opens in the filing window, closed here with Escape.
+        ModalWatcher filingWindow([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
         test::pressEnter(anno);
+        QCOMPARE(filingWindow.className(), QStringLiteral("zol::TdlgDenunce"));
         QCOMPARE(p.dm().ttDENUNCE.rowCount(), before + 1);
         QCOMPARE(p.dm().ttDENUNCE.text(QStringLiteral("DESCRIZIONE")), QStringLiteral("Denuncia n. 1 / 2012"));
     }

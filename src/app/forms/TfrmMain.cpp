@@ -7,6 +7,7 @@
 #include "archive/Tdm.h"
 #include "archive/forms/TdlgImpostazioni.h"
 #include "filings/FilingLifecycle.h"
+#include "filings/forms/TdlgDenunce.h"
 #include "forms/DatasetBinder.h"
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
@@ -56,6 +57,12 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     launchers.ripara = [this] { bRiparaClick(); };
     launchers.aggiornamenti = [this] { bUtilAggClick(); };
     launchers.scrivici = [this] { bUtilEmailClick(); };
+    launchers.denunce = [this] {
+        TdlgDenunce denunce(m_dm, this);
+        denunce.exec();
+        // The filing may have changed state (a file created) or year while the window was open.
+        m_dm.ttDENUNCE.refresh();
+    };
     // The registries and their search.
     launchers.richiedenti = [this] { TfrmRichPers(m_dm, this).exec(); };
     launchers.professionisti = [this] { TfrmProfessionisti(m_dm, this).exec(); };
