@@ -7,12 +7,14 @@
 
 #include "fiscal/CodiceFiscale.h"
 #include "reports/ReportEngine.h"
+#include "filings/forms/TdlgDenunce.h"
 #include "transmission/forms/TdlgVerifica.h"
 
 #include "ModalWatcher.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +69,7 @@ private slots:
     void initTestCase();
     void listsEveryProblemAndOpensTheRequest();
     void cleanFiling();
+    void fromTheFilingWindow();
 
 private:
     QString m_pictures;
@@ -182,6 +185,44 @@ void TestVerificaWindow::cleanFiling()
     QCOMPARE(ui.texts(), QStringList());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QVERIFY(!dlg.isVisible());
+}
+
+// "Verifica" sits on the filing window's second tool bar just before "Crea file" and opens the
+// check of the window's filing.
+void TestVerificaWindow::fromTheFilingWindow()
+{
+    ArchiveFixture a;
+    QVERIFY2(a.isValid(), qPrintable(a.errorString()));
+    a.completeFiling(2007, 1, "45/2007");
+    const qlonglong second = a.completeFiling(2007, 2, "7/2007");
+    QVERIFY(a.exec("UPDATE RICHIESTE SET INDIRIZZO = NULL WHERE ID_DENUNCIA = ?", {second}) >= 0);
+    QVERIFY(a.show(second));
+    ScriptedInteraction ui;
+    TdlgDenunce w(a.dm());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    auto* bar = w.findChild<QToolBar*>("ToolBar2");
+    QStringList order;
+    for (QAction* action : bar->actions())
+        if (QWidget* b = bar->widgetForAction(action))
+            order << b->objectName();
+    const qsizetype at = order.indexOf("bVerifica");
+    QVERIFY(at >= 0);
+    QCOMPARE(order.value(at + 1), QStringLiteral("btnCreaFile"));
+    auto* verifica = w.findChild<QToolButton*>("bVerifica");
+    QCOMPARE(verifica->toolTip(), QStringLiteral("Controlla tutte le richieste della denuncia prima di creare il file"));
+    QCOMPARE(accessibilityProblems(&w), QStringList());
+
+    QStringList lines;
+    ModalWatcher check([&](QWidget* dlg) {
+        lines = treeLines(dlg->findChild<QTreeWidget*>("gridProblemi"));
+        dlg->close();
+    });
+    QTest::mouseClick(verifica, Qt::LeftButton);
+    QCOMPARE(check.className(), QStringLiteral("zol::TdlgVerifica"));
+    QCOMPARE(lines, (QStringList{"Richieste", "  7/2007 | ROSSI MARIO | Scheda richiesta | Indirizzo"}));
+    QCOMPARE(ui.texts(), QStringList());
 }
 
 QTEST_MAIN(TestVerificaWindow)

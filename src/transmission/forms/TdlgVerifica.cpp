@@ -2,6 +2,7 @@
 
 #include "archive/Query.h"
 #include "archive/Tdm.h"
+#include "filings/FilingLifecycle.h"
 #include "forms/FormLayout.h"
 #include "forms/Guarded.h"
 #include "interaction/Interaction.h"
@@ -218,8 +219,11 @@ void TdlgVerifica::openCurrentRequest()
         refresh();
         return;
     }
+    // The state of the filing decides whether its requests may be changed, as in the filing window.
+    if (!checkFilingGuard(m_dm, FilingOperation::EditRequest))
+        return;
     if (!m_dm.StartTransaction()) {
-        ui().error(m_dm.db().error().text);
+        ui().error(QStringLiteral("Impossibile modificare la richiesta.\n") + m_dm.errorString());
         return;
     }
     if (!m_dm.ttRICHIESTE.edit()) {
