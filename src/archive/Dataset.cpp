@@ -253,6 +253,7 @@ bool Dataset::refuseMove()
 
 bool Dataset::first()
 {
+    ensureRows();
     if (!postPending())
         return refuseMove();
     m_current = m_rows.isEmpty() ? -1 : 0;
