@@ -253,7 +253,7 @@ bool Dataset::refuseMove()
 
 bool Dataset::first()
 {
-    ensureRows();
+    ensureRows(); // rows not read yet are read now, as every other move does
     if (!postPending())
         return refuseMove();
     m_current = m_rows.isEmpty() ? -1 : 0;

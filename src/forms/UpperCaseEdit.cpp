@@ -2,12 +2,23 @@
 
 #include "archive/Cp1252.h"
 
+#include <QRegularExpression>
+
 namespace zol {
 
 UpperCaseValidator::UpperCaseValidator(QObject* parent, bool upperCase) : QValidator(parent), m_upperCase(upperCase) {}
 
-QValidator::State UpperCaseValidator::validate(QString& input, int&) const
+QValidator::State UpperCaseValidator::validate(QString& input, int& pos) const
 {
+    // A text of several lines pasted into a one-line field becomes one line, its lines joined
+    // by a blank.
+    if (input.contains(QLatin1Char('\n')) || input.contains(QLatin1Char('\r'))) {
+        static const QRegularExpression ends(QStringLiteral("^[\r\n]+|[\r\n]+$"));
+        static const QRegularExpression breaks(QStringLiteral("[ \t]*[\r\n]+[ \t]*"));
+        input.remove(ends);
+        input.replace(breaks, QStringLiteral(" "));
+        pos = qMin(pos, int(input.size()));
+    }
     if (!Cp1252::canEncode(input))
         return Invalid;
     if (m_upperCase)

@@ -8,7 +8,8 @@ namespace zol {
 // What the archive accepts from the keyboard: typed letters a-z become capitals (accented
 // letters stay as typed, as the archive keeps them), and a character that Windows-1252 cannot
 // hold is not taken (a paste that holds one is refused whole rather than changed silently).
-// Used by UpperCaseEdit and by the editable drop-downs (ComuneChooser).
+// A pasted text of several lines becomes one line, its lines joined by a blank. Used by
+// UpperCaseEdit and by the editable drop-downs (ComuneChooser).
 class UpperCaseValidator : public QValidator
 {
     Q_OBJECT

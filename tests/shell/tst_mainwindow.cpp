@@ -249,7 +249,10 @@ private slots:
         anno->setFocus();
         QTRY_VERIFY(anno->hasFocus());
         const int before = p.dm().ttDENUNCE.rowCount();
+        // The new filing opens in the filing window, closed here with Escape.
+        ModalWatcher filingWindow([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
         test::pressEnter(anno);
+        QCOMPARE(filingWindow.className(), QStringLiteral("zol::TdlgDenunce"));
         QCOMPARE(p.dm().ttDENUNCE.rowCount(), before + 1);
         QCOMPARE(p.dm().ttDENUNCE.text(QStringLiteral("DESCRIZIONE")), QStringLiteral("Denuncia n. 1 / 2012"));
     }
@@ -569,10 +572,10 @@ private slots:
             std::function<void()> L::*launcher;
             const char* ownWindow;
         } rows[] = {
-            {"pgOPE", "btnRichiedenti", &L::richiedenti, ""},
-            {"pgOPE", "btnProfessionisti", &L::professionisti, ""},
-            {"pgOPE", "btnImprese", &L::imprese, ""},
-            {"pgOPE", "btnCerca", &L::ricerca, ""},
+            {"pgOPE", "btnRichiedenti", &L::richiedenti, "zol::TfrmRichPers"},
+            {"pgOPE", "btnProfessionisti", &L::professionisti, "zol::TfrmProfessionisti"},
+            {"pgOPE", "btnImprese", &L::imprese, "zol::TfrmImprese"},
+            {"pgOPE", "btnCerca", &L::ricerca, "zol::TdlgRicerca"},
             {"pgOPE", "btnReports", &L::reports, ""},
             {"pgUTIL", "bSalvataggio", &L::salvataggio, "zol::TdlgBckRstBox"},
             {"pgUTIL", "bRipristino", &L::ripristino, "zol::TdlgBckRstBox"},

@@ -7,10 +7,13 @@
 #include "archive/Tdm.h"
 #include "archive/forms/TdlgImpostazioni.h"
 #include "filings/FilingLifecycle.h"
+#include "filings/forms/TdlgDenunce.h"
 #include "forms/DatasetBinder.h"
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
 #include "interaction/Interaction.h"
+#include "registries/forms/RegistryListWindow.h"
+#include "registries/forms/TdlgRicerca.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -53,6 +56,17 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     launchers.ripara = [this] { bRiparaClick(); };
     launchers.aggiornamenti = [this] { bUtilAggClick(); };
     launchers.scrivici = [this] { bUtilEmailClick(); };
+    launchers.denunce = [this] {
+        TdlgDenunce denunce(m_dm, this);
+        denunce.exec();
+        // The filing may have changed state (a file created) or year while the window was open.
+        m_dm.ttDENUNCE.refresh();
+    };
+    // The registries and their search.
+    launchers.richiedenti = [this] { TfrmRichPers(m_dm, this).exec(); };
+    launchers.professionisti = [this] { TfrmProfessionisti(m_dm, this).exec(); };
+    launchers.imprese = [this] { TfrmImprese(m_dm, this).exec(); };
+    launchers.ricerca = [this] { TdlgRicerca(m_dm, this).exec(); };
 
     // The list follows the current filing, and a filing chosen in the list becomes the current one.
     new DatasetBinder(m_list, &m_dm.ttDENUNCE, this);

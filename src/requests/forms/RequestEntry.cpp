@@ -1,26 +1,29 @@
-// Placeholder until the request editor lands: the type chooser and the editor say that request
-// entry is not available, and the editor rolls back the transaction its caller began, so that
-// nothing is left half stored. The request editor replaces this file.
 #include "requests/forms/RequestEntry.h"
 
 #include "archive/Tdm.h"
 #include "interaction/Interaction.h"
+#include "requests/forms/TdlgRichiesta.h"
+#include "requests/forms/TdlgSelTipo.h"
 
 namespace zol {
 
-bool ChooseRequestType(Tdm&, QWidget*)
+bool ChooseRequestType(Tdm& dm, QWidget* parent)
 {
-    ui().information(QStringLiteral("L'inserimento delle richieste non è ancora disponibile."));
-    return false;
+    TdlgSelTipo dlg(dm, parent);
+    return dlg.exec() == QDialog::Accepted;
 }
 
-void EditRichiesta(Tdm& dm, QWidget*)
+void EditRichiesta(Tdm& dm, QWidget* parent)
 {
-    ui().information(QStringLiteral("L'inserimento delle richieste non è ancora disponibile."));
-    if (Table* richieste = dm.view(QStringLiteral("RICHIESTE")))
-        richieste->cancel();
-    if (dm.InTransaction())
+    {
+        TdlgRichiesta dlg(dm, parent);
+        dlg.exec();
+    }
+    // The editor ends its transaction by every way out; should it ever not, nothing of it stays.
+    if (dm.InTransaction()) {
+        dm.ttRICHIESTE.cancel();
         dm.Rollback();
+    }
 }
 
 } // namespace zol

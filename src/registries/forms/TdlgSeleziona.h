@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace zol {
+
+class DataGrid;
+class Tdm;
+
+// "Selezione...": a whole registry in alphabetical order of name, to choose one entry from. The
+// list is the selection query QSel of the data module, opened for the kind ('R' applicants, 'P'
+// professionals, anything else companies) when the dialog is made and closed when it closes.
+// "Seleziona" (or a double click, or Enter on the list) closes it as accepted with the chosen row
+// current in QSel; on an empty list it does nothing. "Annulla", Escape and the close box give a
+// rejected dialog.
+class TdlgSeleziona : public QDialog
+{
+    Q_OBJECT
+public:
+    TdlgSeleziona(Tdm& dm, QChar kind, QWidget* parent = nullptr);
+
+    // The chosen entry, valid after an accepted close.
+    qlonglong chosenId() const { return m_id; }
+    qlonglong chosenIdComune() const { return m_idComune; }
+
+    DataGrid* GridSel;
+    QPushButton* bSeleziona;
+    QPushButton* bAnnulla;
+
+public slots:
+    void GridSelDblClick();
+
+protected:
+    void done(int result) override;
+
+private:
+    Tdm& m_dm;
+    QChar m_kind;
+    qlonglong m_id = 0;
+    qlonglong m_idComune = 0;
+};
+
+} // namespace zol
