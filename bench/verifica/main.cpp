@@ -95,6 +95,7 @@ int main(int argc, char* argv[])
     const auto best = [](qint64& slot, qint64 ms) { slot = slot < 0 ? ms : qMin(slot, ms); };
     QElapsedTimer timer;
     int problems = -1;
+    QStringList sample;
     for (int run = 0; run < runs; ++run) {
         qint64 cpu = cpuMs();
         timer.restart();
@@ -116,12 +117,17 @@ int main(int argc, char* argv[])
             return 1;
         }
         problems = int(check.problems.size());
+        sample.clear();
+        for (int i = 0; i < check.problems.size() && i < 3; ++i)
+            sample << check.problems.at(i).line();
     }
 
     std::printf("CreaFileTrasmissione: %lld ms, %lld ms of CPU (best of %d)\n", qlonglong(generateMs),
                 qlonglong(generateCpu), runs);
     std::printf("VerificaDenuncia:     %lld ms, %lld ms of CPU (best of %d); %d problems listed\n", qlonglong(checkMs),
                 qlonglong(checkCpu), runs, problems);
+    for (const QString& line : sample)
+        std::printf("  %s\n", qPrintable(line));
     const double ratio = generateMs > 0 ? double(checkMs) / double(generateMs) : 0;
     const double cpuRatio = generateCpu > 0 ? double(checkCpu) / double(generateCpu) : 0;
     std::printf("check / generation: %.2fx wall clock, %.2fx CPU (target: at most 2x): %s\n", ratio, cpuRatio,

@@ -7,6 +7,7 @@
 
 #include "fiscal/CodiceFiscale.h"
 #include "reports/ReportEngine.h"
+#include "filings/FilingLifecycle.h"
 #include "filings/forms/TdlgDenunce.h"
 #include "transmission/forms/TdlgVerifica.h"
 
@@ -70,6 +71,7 @@ private slots:
     void listsEveryProblemAndOpensTheRequest();
     void cleanFiling();
     void fromTheFilingWindow();
+    void transmittedFilingIsNotEdited();
 
 private:
     QString m_pictures;
@@ -223,6 +225,31 @@ void TestVerificaWindow::fromTheFilingWindow()
     QCOMPARE(check.className(), QStringLiteral("zol::TdlgVerifica"));
     QCOMPARE(lines, (QStringList{"Richieste", "  7/2007 | ROSSI MARIO | Scheda richiesta | Indirizzo"}));
     QCOMPARE(ui.texts(), QStringList());
+}
+
+// A transmitted filing is checked like any other, but its requests are not opened for editing:
+// the filing window's refusal is shown and no transaction is begun.
+void TestVerificaWindow::transmittedFilingIsNotEdited()
+{
+    ArchiveFixture a;
+    QVERIFY2(a.isValid(), qPrintable(a.errorString()));
+    const qlonglong filing = a.completeFiling(2007, 1, "45/2007");
+    QVERIFY(a.exec("UPDATE RICHIESTE SET INDIRIZZO = NULL") >= 0);
+    QVERIFY(a.exec("UPDATE DENUNCE SET STATO = 'T'") >= 0);
+    QVERIFY(a.show(filing));
+    ScriptedInteraction ui;
+    TdlgVerifica dlg(a.dm(), filing);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* tree = dlg.findChild<QTreeWidget*>("gridProblemi");
+    tree->setFocus();
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    QVERIFY(dlg.currentRequest() > 0);
+    QTest::mouseClick(dlg.findChild<QPushButton*>("bApri"), Qt::LeftButton);
+    QCOMPARE(ui.texts(), QStringList{guardMessage(QStringLiteral("T"), FilingOperation::EditRequest)});
+    QVERIFY(!a.dm().InTransaction());
+    QVERIFY(!a.dm().ttRICHIESTE.isEditing());
+    QVERIFY(dlg.isVisible());
 }
 
 QTEST_MAIN(TestVerificaWindow)

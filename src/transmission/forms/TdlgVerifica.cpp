@@ -42,6 +42,7 @@ TdlgVerifica::TdlgVerifica(Tdm& dm, qlonglong idDenuncia, QWidget* parent)
     m_outcome = new QLabel(this);
     m_outcome->setObjectName(QStringLiteral("lEsito"));
     m_outcome->setWordWrap(true);
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("gridProblemi"));
@@ -180,7 +181,17 @@ void TdlgVerifica::fill()
                                .arg(requests.size())
                                .arg(m_check.requests));
     }
-    m_tree->setVisible(!m_check.problems.isEmpty());
+    // With nothing to list, the outcome takes the list's place, in the middle of the window.
+    const bool clean = m_check.isClean();
+    m_tree->setVisible(!clean);
+    m_outcome->setAlignment(clean ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    m_outcome->setSizePolicy(QSizePolicy::Preferred, clean ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    QFont outcomeFont = font();
+    if (clean) {
+        outcomeFont.setBold(true);
+        outcomeFont.setPointSizeF(outcomeFont.pointSizeF() * 1.2);
+    }
+    m_outcome->setFont(outcomeFont);
     if (again)
         m_tree->setCurrentItem(again);
     else if (m_tree->topLevelItemCount() > 0)
