@@ -84,8 +84,9 @@ private slots:
             QCOMPARE(after, before[t]);
             QCOMPARE(f.scalar(t, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         }
-        QCOMPARE(f.rows("MDPROF", "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-                 (QList<QVariantList>{{QStringLiteral("IDX_RICHIESTA")}}));
+        // The rebuilt table keeps its index and has the one the deletion guard of professionals counts by.
+        QCOMPARE(f.rows("MDPROF", "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
+                 (QList<QVariantList>{{QStringLiteral("IDX_PROFESSIONISTA")}, {QStringLiteral("IDX_RICHIESTA")}}));
         // A new company takes the number after the highest, through the program's own view.
         dm.ttIMPRESE.append();
         dm.ttIMPRESE.setValue("DENOMINAZIONE", "NUOVA");
