@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace zol;
@@ -190,13 +191,14 @@ private slots:
         QCOMPARE(test::accessibilityProblems(w.dlg.get()), QStringList());
         // The tool bars, in their order.
         QStringList order;
-        for (const char* bar : {"ToolBar1", "ToolBar2"})
-            for (QToolButton* b : w.dlg->findChild<QWidget*>(QLatin1String(bar))->findChildren<QToolButton*>(
-                     QString(), Qt::FindDirectChildrenOnly))
-                if (!b->objectName().startsWith(QLatin1String("qt_")))
+        for (const char* bar : {"ToolBar1", "ToolBar2"}) {
+            auto* toolBar = w.dlg->findChild<QToolBar*>(QLatin1String(bar));
+            for (QAction* action : toolBar->actions())
+                if (auto* b = qobject_cast<QToolButton*>(toolBar->widgetForAction(action)))
                     order << b->text();
+        }
         QCOMPARE(order, (QStringList{"&Nuova", "&Modifica", "&Elimina", "S&tampa", "&Uscita", "&Copia in...",
-                                     "Crea &file", "&Info sul file", "Cambio &anno"}));
+                                     "&Verifica", "Crea &file", "&Info sul file", "Cambio &anno"}));
         QCOMPARE(w.user.texts(), QStringList());
     }
 
@@ -688,6 +690,37 @@ private slots:
         QCOMPARE(w.count("select DESCRIZIONE = 'Denuncia n. 2 / 2006' from DENUNCE where ID_DENUNCIA = ?", {filing}),
                  1);
         QCOMPARE(w.dlg->windowTitle(), QStringLiteral("Denuncia n. 1 / 2007"));
+    }
+
+    // Pictures of the filing window and of the chooser, under <build>/pictures/, to look at.
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("ZOL_BINARY_DIR") + QStringLiteral("/pictures/");
+        QVERIFY(QDir().mkpath(dir));
+        Window w;
+        const qlonglong filing = w.archive.addFiling(2008, 1, "C");
+        w.archive.addFiling(2008, 2, "A");
+        w.archive.addFiling(2008, 3, "T");
+        const QStringList names = {"ROSSI", "BIANCHI", "D'ANGELO", "FORLÌ", "VERDI", "NERI"};
+        for (int i = 0; i < names.size(); ++i)
+            w.archive.addRequest(
+                filing, w.archive.addPerson(names.at(i), "MARIA", "F", QDate(1960 + i, 3, 1 + i), "H501"),
+                QStringLiteral("%1/2008").arg(101 + i), i % 3 == 2 ? "2" : "1");
+        w.archive.addRequest(filing, w.archive.addCompany("01234567890", "EDILIZIA ÀLFA SRL", "F205"), "107/2008");
+        w.open(filing);
+        w.clickRow(1);
+        w.clickRow(3, Qt::ControlModifier);
+        w.bar()->setRange(0, 10);
+        w.bar()->setValue(4);
+        QVERIFY(w.dlg->grab().save(dir + QStringLiteral("filing_window.png")));
+        w.bar()->setValue(0);
+        ModalWatcher chooser([&](QWidget* dlg) {
+            QTest::qWait(50);
+            QVERIFY(dlg->grab().save(dir + QStringLiteral("filing_chooser.png")));
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        w.click("btnCopiaIn");
+        QCOMPARE(chooser.seen(), 1);
     }
 
     // The main window opens the filing window after a year button and on Enter in its list, and
