@@ -27,6 +27,7 @@ private slots:
     void uriAndSettings();
     void badConnectionString();
     void statementTimeout();
+    void connectionLost();
     void initThenSecondInitRefused();
     void initOnBadConnectionCreatesNothing();
     void initFailingMidwayLeavesNothing();
@@ -269,6 +270,20 @@ void TestServerArchive::statementTimeout()
              qPrintable(c.errorText()));
     // The connection stays usable.
     QCOMPARE(c.scalar(QStringLiteral("SELECT 1 + 1")).toString(), QStringLiteral("2"));
+}
+
+void TestServerArchive::connectionLost()
+{
+    ServerParams params;
+    QString error;
+    QVERIFY(ServerParams::fromDsn(dsn(QStringLiteral("postgres")), &params, &error));
+    ServerConnection c;
+    QVERIFY2(c.open(params), qPrintable(c.errorText()));
+    const QString pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+    QVERIFY(admin(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+    QVERIFY(!c.exec(QStringLiteral("SELECT 1")));
+    QCOMPARE(c.failure(), ServerFailure::ConnectionLost);
+    QVERIFY2(c.errorText().startsWith(QStringLiteral("Il server dell'archivio non risponde: ")), qPrintable(c.errorText()));
 }
 
 void TestServerArchive::initThenSecondInitRefused()
