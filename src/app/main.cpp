@@ -50,7 +50,8 @@ int main(int argc, char* argv[])
     // Splash, data module, main window; the loop runs until the main window closes; then the
     // data module closes the archive and writes the settings.
     zol::Startup startup{zol::Startup::Options{}};
-    startup.start();
+    if (!startup.start())
+        return 1;
     const int result = app.exec();
     startup.finish();
     return result;

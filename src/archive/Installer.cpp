@@ -257,7 +257,8 @@ bool createTableFile(const QString& path, const QString& table, QString* error)
     return Builder(none, error).createTable(path, *def, false);
 }
 
-bool createProgramFolder(const QString& folder, QString* error, const StepFunction& step)
+bool createProgramFolder(const QString& folder, QString* error, const StepFunction& step,
+                         const QList<TableDef>& tables)
 {
     initInstallerResources();
     if (folder.trimmed().isEmpty())
@@ -316,7 +317,7 @@ bool createProgramFolder(const QString& folder, QString* error, const StepFuncti
         b.fail(QStringLiteral("Impossibile creare la cartella %1.").arg(native(newData)));
         return abandon();
     }
-    for (const TableDef& t : Schema::tables())
+    for (const TableDef& t : tables.isEmpty() ? Schema::tables() : tables)
         if (!b.createTable(newData + QLatin1Char('/') + t.fileName(), t, true))
             return abandon();
     // Report templates and documents shipped with the program, when the build embeds them.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/Schema.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,10 @@ using StepFunction = std::function<void(const QString& step)>;
 // made again; an older unfinished dati/ whose tables hold no rows (one table missing, or COMUNI
 // empty) is replaced. A folder whose dati/ holds an archive is refused, and so is a temporary
 // folder that this function did not make. On failure error tells why.
-bool createProgramFolder(const QString& folder, QString* error, const StepFunction& step = {});
+// tables: the layout of the tables to create, for an archive of an earlier layout; empty for the
+// current one (Schema::tables()).
+bool createProgramFolder(const QString& folder, QString* error, const StepFunction& step = {},
+                         const QList<TableDef>& tables = {});
 
 // The temporary folder in which createProgramFolder builds the installation for folder.
 QString temporaryFolderFor(const QString& folder);

@@ -276,6 +276,7 @@ QList<Table*> Tdm::views()
 void Tdm::DataModuleCreate()
 {
     m_startError.clear();
+    m_startRefused = false;
     const QString oldIni = m_programFolder + QStringLiteral("ZOL2007.INI");
     if (QFileInfo::exists(oldIni) && !QFileInfo::exists(settingsFile()))
         QFile::rename(oldIni, settingsFile()); // a failed rename is ignored: defaults are read
@@ -290,10 +291,18 @@ void Tdm::DataModuleCreate()
     }
     if (upgradeSchema)
         upgradeSchema(*this);
+    if (m_startRefused)
+        return;
     if (migrateRequestLayout && migrateRequestLayout(*this) && markMigrationDone)
         markMigrationDone(*this);
     // A table that cannot be opened has been named to the user, with its reason, by OpenTables.
     OpenTables();
+}
+
+void Tdm::refuseStart(const QString& why)
+{
+    m_startRefused = true;
+    m_startError = why;
 }
 
 void Tdm::DataModuleDestroy()

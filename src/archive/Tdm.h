@@ -134,6 +134,11 @@ public:
     std::function<bool(Tdm&)> migrateRequestLayout;
     std::function<void(Tdm&)> markMigrationDone;
 
+    // Ends the start before any table is opened, for an archive this program must not touch (a
+    // table of a newer layout): the text has been shown to the user, and the program ends.
+    void refuseStart(const QString& why);
+    bool startRefused() const { return m_startRefused; }
+
     TEnteSettings EnteSettings;
 
     // The views of the ten tables, linked master-detail.
@@ -178,6 +183,7 @@ private:
     QString m_programFolder;
     Connection m_db;
     QString m_startError;
+    bool m_startRefused = false;
     QString m_error;
     CloseRecord m_record;                 // as read at the last opening
     bool m_recordDue = false;             // tables were opened: their close is to be recorded

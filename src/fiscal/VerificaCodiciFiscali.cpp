@@ -37,6 +37,19 @@ QVariant fitted(const MemTable& list, const QString& column, const QVariant& sto
 
 } // namespace
 
+bool codiceFiscaleDiffers(const QString& cognome, const QString& nome, const QString& sesso, const QDate& born,
+                          const QString& codiceComune, const QString& storedCf)
+{
+    // Without a birth date no code can be derived: the person is listed whatever it holds.
+    return !born.isValid() ||
+           CalcolaCodiceFiscale(cognome, nome, sesso, DataPerCodiceFiscale(born), codiceComune) != storedCf;
+}
+
+QString consistencyPersonsQuery()
+{
+    return kPersonsQuery;
+}
+
 bool VerificaCodiciFiscali(Tdm& dm, QString* error)
 {
     if (error)
@@ -73,10 +86,7 @@ bool VerificaCodiciFiscali(Tdm& dm, QString* error)
     while (q.step()) {
         const auto text = [&](int field) { return q.value(field).toString(); };
         const QDate born = QDate::fromString(text(nascita).left(10), Qt::ISODate);
-        // Without a birth date no code can be derived: the person is listed whatever it holds.
-        const bool mismatch =
-            !born.isValid() || CalcolaCodiceFiscale(text(cognome), text(nome), text(sesso), DataPerCodiceFiscale(born),
-                                                    text(codice)) != text(cf);
+        const bool mismatch = codiceFiscaleDiffers(text(cognome), text(nome), text(sesso), born, text(codice), text(cf));
         if (mismatch) {
             const auto put = [&](const QString& column, int field) {
                 return list.setValue(column, fitted(list, column, q.value(field)));

@@ -2,9 +2,22 @@
 
 #include <QString>
 
+class QDate;
+
 namespace zol {
 
 class Tdm;
+
+// The consistency rule: the stored code differs from the one derived from the person's own data
+// (surname, name and sex as stored, birth date, cadastral code of the birth municipality). A
+// person without a birth date always differs. Shared by VerificaCodiciFiscali and the check of a
+// whole filing.
+bool codiceFiscaleDiffers(const QString& cognome, const QString& nome, const QString& sesso, const QDate& born,
+                          const QString& codiceComune, const QString& storedCf);
+
+// The persons the consistency check examines: every person of the registry whose birth
+// municipality has a COMUNI row, with that row's CODICE.
+QString consistencyPersonsQuery();
 
 // Compares the codice fiscale stored for every person of the applicants' registry (whose birth
 // municipality is in COMUNI) with the code derived from the person's own data, and lists in

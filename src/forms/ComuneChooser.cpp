@@ -182,6 +182,15 @@ protected:
         QLineEdit::keyPressEvent(event);
     }
 
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        // Leaving the field, QComboBox looks the text up and takes the first municipality of
+        // that name: the chooser must know that no user picked it.
+        m_chooser->m_leaving = true;
+        QLineEdit::focusOutEvent(event);
+        m_chooser->m_leaving = false;
+    }
+
 private:
     ComuneChooser* m_chooser;
 };
@@ -221,8 +230,18 @@ ComuneChooser::ComuneChooser(QWidget* parent)
         const QModelIndex match = completion ? completion->mapToSource(index) : index;
         choose(m_matches->mapToSource(match).row(), true);
     });
-    // A pick in the drop-down list.
-    connect(this, &QComboBox::activated, this, [this](int row) { choose(row, true); });
+    // A pick in the drop-down list. The same signal comes when the field is left on a typed name:
+    // one municipality of that name is taken, but of several (SAMONE TN and SAMONE TO) none is,
+    // rather than the first.
+    connect(this, &QComboBox::activated, this, [this](int row) {
+        if (m_leaving && row >= 0 && rowsNamed(itemText(row)).size() > 1) {
+            setCurrentIndex(m_chosen);
+            if (m_chosen < 0)
+                setEditText(itemText(row));
+            return;
+        }
+        choose(row, true);
+    });
     setCurrentIndex(-1);
 }
 

@@ -74,6 +74,7 @@ private:
     QCompleter* m_completer;
     int m_chosen = -1;
     bool m_passEnter = false;
+    bool m_leaving = false; // the text field is losing the focus
 };
 
 } // namespace zol

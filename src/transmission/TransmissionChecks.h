@@ -16,6 +16,7 @@ struct TransmissionProblem
     QString protocollo; // NUMERO_PROTOCOLLO of the request as stored; empty for the filing and the Ente
     QString field;      // the column (or Ente setting) holding the value, e.g. "DATA_PRESENTAZIONE"
     QString text;       // what the user reads: "Protocollo n.45/2007: data di presentazione non valida (abc)"
+    bool notice = false; // told as a plain notice (the record builder's reason), not as a warning
 };
 
 // Where the checks put what they find. The generation stops at the first problem
@@ -29,6 +30,9 @@ public:
     // False once StopAtFirst has its problem: the checks then look no further.
     bool wantsMore() const { return m_mode == CollectAll || m_list.isEmpty(); }
     void add(const TransmissionProblem& p);
+    // Adds also after the first problem: what the generation tells together with it (the
+    // incompleteness of a record whose party was not found).
+    void addAlso(const TransmissionProblem& p) { m_list.append(p); }
 
     bool isEmpty() const { return m_list.isEmpty(); }
     const QList<TransmissionProblem>& list() const { return m_list; }

@@ -6,8 +6,9 @@
 #include "fiscal/VerificaCodiciFiscali.h"
 #include "interaction/EventPump.h"
 #include "interaction/Interaction.h"
-#include "transmission/RowReaders.h"
+#include "transmission/FilingRows.h"
 #include "transmission/TransmissionChecks.h"
+#include "transmission/TransmissionRules.h"
 #include "transmission/TransmissionValidator.h"
 #include "transmission/TransmissionWriter.h"
 
@@ -24,65 +25,6 @@ using namespace TransmissionText;
 
 namespace {
 
-// The records of one filing are read by five statements, each ordered by request: the requests
-// with their applicants, then the beneficiaries, cadastral units, professionals and companies
-// of all the filing's requests. The generation walks them side by side, so that it holds one
-// row of each at a time whatever the size of the filing.
-const QString kRequestsSql = QStringLiteral(
-    "SELECT R.ID_RICHIESTA, R.TIPO_REC, R.QUALIFICA_RICHIEDENTE, R.TIPOLOGIA_INTERVENTO, R.NUMERO_PROTOCOLLO, "
-    "R.TIPOLOGIA_RICHIESTA, R.DATA_PRESENTAZIONE, R.DATA_INIZIO, R.DATA_FINE, R.INDIRIZZO, %1 "
-    "FROM RICHIESTE R LEFT JOIN RICHIEDENTI P ON P.ID_RICHIEDENTE = R.ID_RICHIEDENTE "
-    "WHERE R.ID_DENUNCIA = :d ORDER BY R.ID_RICHIESTA");
-const QString kBeneficiariesSql = QStringLiteral("SELECT B.ID_RICHIESTA, B.QUALIFICA, %1 FROM BENEFICIARI B "
-                                                 "JOIN RICHIESTE R ON R.ID_RICHIESTA = B.ID_RICHIESTA LEFT JOIN "
-                                                 "RICHIEDENTI P ON P.ID_RICHIEDENTE = B.ID_RICHIEDENTE "
-                                                 "WHERE R.ID_DENUNCIA = :d ORDER BY B.ID_RICHIESTA, B.ID_BENEFICIARIO");
-const QString kUnitsSql = QStringLiteral(
-    "SELECT U.ID_RICHIESTA, U.TIPO_UNITA, U.SEZIONE, U.FOGLIO, U.PARTICELLA, U.EST_PARTICELLA, U.TIPO_PARTICELLA, "
-    "U.SUBALTERNO FROM CATASTO U JOIN RICHIESTE R ON R.ID_RICHIESTA = U.ID_RICHIESTA "
-    "WHERE R.ID_DENUNCIA = :d ORDER BY U.ID_RICHIESTA, U.ID_CATASTO");
-const QString kProfessionalsSql = QStringLiteral(
-    "SELECT M.ID_RICHIESTA, M.QUALIFICA, %1 FROM MDPROF M JOIN RICHIESTE R ON R.ID_RICHIESTA = M.ID_RICHIESTA "
-    "LEFT JOIN PROFESSIONISTI F ON F.ID_PROFESSIONISTA = CAST(M.ID_PROFESSIONISTA AS INTEGER) "
-    "WHERE R.ID_DENUNCIA = :d ORDER BY M.ID_RICHIESTA, M.ID_MDPROF");
-const QString kCompaniesSql =
-    QStringLiteral("SELECT M.ID_RICHIESTA, %1 FROM MDIMPR M JOIN RICHIESTE R ON R.ID_RICHIESTA = M.ID_RICHIESTA "
-                   "LEFT JOIN IMPRESE I ON I.ID_IMPRESA = M.ID_IMPRESA LEFT JOIN COMUNI C ON C.ID = M.ID_COMUNE "
-                   "WHERE R.ID_DENUNCIA = :d ORDER BY M.ID_RICHIESTA, M.ID_MDIMPR");
-
-// One of the five statements, positioned on its current row; column 0 is ID_RICHIESTA.
-class Cursor
-{
-public:
-    Cursor(Connection& db, const QString& sql, const QVariant& filing) : m_s(db.prepare(sql))
-    {
-        if (!m_s.isValid()) {
-            m_error = db.error().text;
-            return;
-        }
-        m_s.bind(QStringLiteral(":d"), filing);
-        m_row.emplace(m_s);
-        advance();
-    }
-    bool hasRowOf(qlonglong request) const { return m_has && m_s.value(0).toLongLong() == request; }
-    bool hasRow() const { return m_has; }
-    void advance()
-    {
-        m_has = m_s.step();
-        if (!m_has && m_s.error().isError())
-            m_error = m_s.error().text;
-    }
-    const StatementRow& row() const { return *m_row; }
-    QVariant value(const QString& column) const { return m_row->value(column); }
-    const QString& error() const { return m_error; }
-
-private:
-    Statement m_s;
-    std::optional<StatementRow> m_row;
-    bool m_has = false;
-    QString m_error;
-};
-
 struct Message
 {
     QString text;
@@ -90,13 +32,6 @@ struct Message
 };
 
 enum class Outcome { Complete, Stopped, Failed };
-
-std::optional<SoggettoData> partyOf(const Cursor& c)
-{
-    if (c.value(QStringLiteral("PARTY_ID")).isNull())
-        return std::nullopt;
-    return soggettoFrom(c.row());
-}
 
 // Keeps the progress window open for the lifetime of the object.
 class ProgressWindow
@@ -126,17 +61,11 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
                      TransmissionWriter& w, QList<Message>* messages, QString* failure)
 {
     using namespace TransmissionChecks;
-    const auto plain = [&](const QString& text) {
-        if (!text.isEmpty())
-            messages->append({text, Interaction::Icon::None});
-    };
-    const auto incomplete = [&](const ChildKey& key, const char* kind) {
-        messages->append({incompletezzaMessage(key.numeroProtocollo, QLatin1String(kind)), Interaction::Icon::Warning});
-        return Outcome::Stopped;
-    };
+    using namespace TransmissionRules;
     TransmissionProblems problems(TransmissionProblems::StopAtFirst);
     const auto refused = [&] {
-        messages->append({problems.list().constFirst().text, Interaction::Icon::Warning});
+        for (const TransmissionProblem& p : problems.list())
+            messages->append({p.text, p.notice ? Interaction::Icon::None : Interaction::Icon::Warning});
         return Outcome::Stopped;
     };
     // The request whose records are being written, to say where a failure of the archive, or a
@@ -162,14 +91,14 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
         return writeFailed();
 
     Connection& db = dm.db();
-    Cursor req(db, kRequestsSql.arg(kPartyColumns), idDenuncia);
-    Cursor ben(db, kBeneficiariesSql.arg(kPartyColumns), idDenuncia);
-    Cursor units(db, kUnitsSql, idDenuncia);
-    Cursor prof(db, kProfessionalsSql.arg(kProfessionalColumns), idDenuncia);
-    Cursor firms(db, kCompaniesSql.arg(kCompanyColumns), idDenuncia);
-    const QList<const Cursor*> all{&req, &ben, &units, &prof, &firms};
+    FilingCursor req(db, kRequestsSql.arg(kPartyColumns), idDenuncia);
+    FilingCursor ben(db, kBeneficiariesSql.arg(kPartyColumns), idDenuncia);
+    FilingCursor units(db, kUnitsSql, idDenuncia);
+    FilingCursor prof(db, kProfessionalsSql.arg(kProfessionalColumns), idDenuncia);
+    FilingCursor firms(db, kCompaniesSql.arg(kCompanyColumns), idDenuncia);
+    const QList<const FilingCursor*> all{&req, &ben, &units, &prof, &firms};
     const auto readError = [&] {
-        for (const Cursor* c : all)
+        for (const FilingCursor* c : all)
             if (!c->error().isEmpty())
                 return QStringLiteral("errore nella lettura dell'archivio: %1").arg(c->error());
         return QString();
@@ -183,23 +112,13 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
     ProgressWindow progress(requests);
     EventPump pump;
     qlonglong done = 0;
-    QString problem;
     for (; req.hasRow(); req.advance()) {
         const qlonglong idRichiesta = req.value(QStringLiteral("ID_RICHIESTA")).toLongLong();
         const std::optional<SoggettoData> applicant = partyOf(req);
-        // What the children repeat: the applicant's code as the request's lookup column shows it.
-        const ChildKey key{textOf(req.value(QStringLiteral("PERS_CF"))).left(16),
-                           textOf(req.value(QStringLiteral("NUMERO_PROTOCOLLO")))};
+        const ChildKey key = childKeyOf(req);
         current = &key;
 
-        problem.clear();
-        const RichiestaData data = richiestaFrom(req.row());
-        const QString request = RecordRichiesta(data, applicant ? &*applicant : nullptr, &problem);
-        if (request.isEmpty()) {
-            plain(problem);
-            return Outcome::Stopped;
-        }
-        checkRichiesta(data, *applicant, problems);
+        const QString request = requestRecord(richiestaFrom(req.row()), applicant ? &*applicant : nullptr, problems);
         if (!problems.isEmpty())
             return refused();
         if (!w.writeRecord(request))
@@ -207,13 +126,8 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
 
         for (; ben.hasRowOf(idRichiesta); ben.advance()) {
             const std::optional<SoggettoData> party = partyOf(ben);
-            const QString qualifica = textOf(ben.value(QStringLiteral("QUALIFICA")));
-            problem.clear();
-            const QString r = RecordBeneficiario(key, party ? &*party : nullptr, qualifica, &problem);
-            plain(problem);
-            if (!ValidaRecordBeneficiario(r))
-                return incomplete(key, "B");
-            checkBeneficiario(key, *party, qualifica, problems);
+            const QString r =
+                beneficiaryRecord(key, party ? &*party : nullptr, textOf(ben.value(QStringLiteral("QUALIFICA"))), problems);
             if (!problems.isEmpty())
                 return refused();
             if (!w.writeRecord(r))
@@ -221,11 +135,7 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
             pump();
         }
         for (; units.hasRowOf(idRichiesta); units.advance()) {
-            const CatastoData unit = catastoFrom(units.row());
-            const QString r = RecordCatasto(key, unit);
-            if (!ValidaRecordCatasto(r))
-                return incomplete(key, "C");
-            checkCatasto(key, unit, problems);
+            const QString r = unitRecord(key, catastoFrom(units.row()), problems);
             if (!problems.isEmpty())
                 return refused();
             if (!w.writeRecord(r))
@@ -236,11 +146,8 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
             std::optional<ProfessionistaData> p;
             if (!prof.value(QStringLiteral("PROF_ID")).isNull())
                 p = professionistaFrom(prof.row());
-            const QString qualifica = textOf(prof.value(QStringLiteral("QUALIFICA")));
-            const QString r = RecordProfessionista(key, p ? &*p : nullptr, qualifica);
-            if (!ValidaRecordProfessionista(r))
-                return incomplete(key, "P");
-            checkProfessionista(key, *p, qualifica, problems);
+            const QString r =
+                professionalRecord(key, p ? &*p : nullptr, textOf(prof.value(QStringLiteral("QUALIFICA"))), problems);
             if (!problems.isEmpty())
                 return refused();
             if (!w.writeRecord(r))
@@ -251,12 +158,9 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
             std::optional<ImpresaData> firm;
             if (!firms.value(QStringLiteral("FIRM_ID")).isNull())
                 firm = impresaFrom(firms.row());
-            const QString codice = textOf(firms.value(QStringLiteral("CODICE")));
-            const QString r =
-                RecordImpresa(key, firm ? &*firm : nullptr, !firms.value(QStringLiteral("COMUNE_ID")).isNull(), codice);
-            if (!ValidaRecordImpresa(r))
-                return incomplete(key, "I");
-            checkImpresa(key, *firm, codice, problems);
+            const QString r = companyRecord(key, firm ? &*firm : nullptr,
+                                            !firms.value(QStringLiteral("COMUNE_ID")).isNull(),
+                                            textOf(firms.value(QStringLiteral("CODICE"))), problems);
             if (!problems.isEmpty())
                 return refused();
             if (!w.writeRecord(r))
@@ -291,20 +195,6 @@ QString validatorFinding(const TransmissionValidator& v)
 
 } // namespace
 
-QString incompletezzaMessage(const QString& numeroProtocollo, const QString& kind)
-{
-    QString what;
-    if (kind == QLatin1String("B"))
-        what = QStringLiteral(". Incompletezza dei dati relativi ad un beneficiario");
-    else if (kind == QLatin1String("C"))
-        what = QStringLiteral(". Incompletezza di una voce delle unità catastali");
-    else if (kind == QLatin1String("P"))
-        what = QStringLiteral(". Incompletezza dei dati relativi ad un professionista");
-    else if (kind == QLatin1String("I"))
-        what = QStringLiteral(". Incompletezza dei dati relativi ad una Impresa esecutrice");
-    return QStringLiteral("Protocollo n.") + numeroProtocollo + what;
-}
-
 void SegnalaIncompletezza(const QString& numeroProtocollo, const QString& kind)
 {
     ui().warning(incompletezzaMessage(numeroProtocollo, kind));
@@ -332,22 +222,13 @@ void EliminaLegamiOrfani(Tdm& dm)
 
 bool ControlliPreliminari(Tdm& dm)
 {
-    const TEnteSettings& ente = dm.EnteSettings;
-    QStringList lines;
-    if (!CodeRules::isEnteCodiceFiscaleTransmittable(ente.CODICEFISCALE))
-        lines << CodeRules::kEnteCodiceFiscaleNotTransmittable;
-    if (ente.DENOMINAZIONE.trimmed().isEmpty())
-        lines << QStringLiteral("Denominazione Ente non valida");
-    if (!CodeRules::isEnteBelfioreTransmittable(ente.BELFIORE))
-        lines << CodeRules::kEnteBelfioreNotTransmittable;
-    if (dm.ttRICHIESTE.integer(QStringLiteral("ID_RICHIEDENTE")) < 1)
-        lines << QStringLiteral("Dati richiedente mancanti");
-    if (dm.ttBENEFICIARI.isEmpty())
-        lines << QStringLiteral("Deve essere dichiarato almeno un Beneficiario");
-    if (dm.ttCATASTO.isEmpty())
-        lines << QStringLiteral("Deve essere dichiarato almeno una unità Catastale");
-    if (dm.ttMDPROF.isEmpty())
-        lines << QStringLiteral("Deve essere dichiarato almeno un Professionista");
+    TransmissionRules::RequestPrecheck current;
+    current.idRichiedente = dm.ttRICHIESTE.integer(QStringLiteral("ID_RICHIEDENTE"));
+    current.hasBeneficiary = !dm.ttBENEFICIARI.isEmpty();
+    current.hasUnit = !dm.ttCATASTO.isEmpty();
+    current.hasProfessional = !dm.ttMDPROF.isEmpty();
+    const QStringList lines =
+        TransmissionRules::enteProblems(dm.EnteSettings) + TransmissionRules::requestPrecheckProblems(current);
     if (lines.isEmpty())
         return true;
     QString text = kProblemsHeading + QLatin1Char('\n');

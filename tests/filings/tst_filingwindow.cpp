@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace zol;
@@ -190,13 +191,14 @@ private slots:
         QCOMPARE(test::accessibilityProblems(w.dlg.get()), QStringList());
         // The tool bars, in their order.
         QStringList order;
-        for (const char* bar : {"ToolBar1", "ToolBar2"})
-            for (QToolButton* b : w.dlg->findChild<QWidget*>(QLatin1String(bar))->findChildren<QToolButton*>(
-                     QString(), Qt::FindDirectChildrenOnly))
-                if (!b->objectName().startsWith(QLatin1String("qt_")))
+        for (const char* bar : {"ToolBar1", "ToolBar2"}) {
+            auto* toolBar = w.dlg->findChild<QToolBar*>(QLatin1String(bar));
+            for (QAction* action : toolBar->actions())
+                if (auto* b = qobject_cast<QToolButton*>(toolBar->widgetForAction(action)))
                     order << b->text();
+        }
         QCOMPARE(order, (QStringList{"&Nuova", "&Modifica", "&Elimina", "S&tampa", "&Uscita", "&Copia in...",
-                                     "Crea &file", "&Info sul file", "Cambio &anno"}));
+                                     "&Verifica", "Crea &file", "&Info sul file", "Cambio &anno"}));
         QCOMPARE(w.user.texts(), QStringList());
     }
 

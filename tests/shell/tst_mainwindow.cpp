@@ -576,7 +576,7 @@ private slots:
             {"pgOPE", "btnProfessionisti", &L::professionisti, "zol::TfrmProfessionisti"},
             {"pgOPE", "btnImprese", &L::imprese, "zol::TfrmImprese"},
             {"pgOPE", "btnCerca", &L::ricerca, "zol::TdlgRicerca"},
-            {"pgOPE", "btnReports", &L::reports, ""},
+            {"pgOPE", "btnReports", &L::reports, "zol::TdlgReports"},
             {"pgUTIL", "bSalvataggio", &L::salvataggio, "zol::TdlgBckRstBox"},
             {"pgUTIL", "bRipristino", &L::ripristino, "zol::TdlgBckRstBox"},
             {"pgUTIL", "bRipara", &L::ripara, "zol::TdlgRepairBox"},

@@ -4,6 +4,7 @@
 #include "app/forms/TfrmMain.h"
 #include "archive/Tdm.h"
 #include "interaction/forms/DialogParent.h"
+#include "upgrade/forms/UpgradeWindows.h"
 
 #include <QApplication>
 
@@ -16,7 +17,7 @@ Startup::~Startup()
     finish();
 }
 
-void Startup::start()
+bool Startup::start()
 {
     // The about box is the splash: shown at once, over which the archive's own windows (repair
     // progress, upgrade notice) appear while the data module opens it.
@@ -32,7 +33,16 @@ void Startup::start()
     m_dm = std::make_unique<Tdm>(m_options.programFolder);
     // What a repair at opening recovered stays readable in its window for a moment.
     m_dm->repairResultMilliseconds = m_options.repairResultMilliseconds;
+    // An archive of an earlier layout is brought up to date before its tables are opened.
+    installUpgradeWithWindows(*m_dm);
     m_dm->DataModuleCreate();
+    if (m_dm->startRefused()) {
+        // An archive this program must not touch: the user has been told, and the program ends.
+        delete splash;
+        setStartupWindow(nullptr);
+        m_finished = true;
+        return false;
+    }
 
     m_main = std::make_unique<TfrmMain>(*m_dm);
     m_main->setSplash(splash);
@@ -42,6 +52,7 @@ void Startup::start()
     m_main->showMaximized();
     // Over the main window until the first showing frees it.
     splash->raise();
+    return true;
 }
 
 void Startup::finish()

@@ -30,7 +30,8 @@ public:
     explicit Startup(Options options);
     ~Startup();
 
-    void start();
+    // False when the program must end at once (an archive made by a newer version).
+    bool start();
     void finish();
 
     Tdm& dm() { return *m_dm; }

@@ -14,6 +14,7 @@
 #include "interaction/Interaction.h"
 #include "registries/forms/RegistryListWindow.h"
 #include "registries/forms/TdlgRicerca.h"
+#include "reports/forms/TdlgReports.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -67,6 +68,7 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     launchers.professionisti = [this] { TfrmProfessionisti(m_dm, this).exec(); };
     launchers.imprese = [this] { TfrmImprese(m_dm, this).exec(); };
     launchers.ricerca = [this] { TdlgRicerca(m_dm, this).exec(); };
+    launchers.reports = [this] { ShowReports(m_dm, this); };
 
     // The list follows the current filing, and a filing chosen in the list becomes the current one.
     new DatasetBinder(m_list, &m_dm.ttDENUNCE, this);

@@ -12,6 +12,7 @@
 #include "reports/PrintRoutines.h"
 #include "requests/forms/RequestEntry.h"
 #include "transmission/TransmissionFile.h"
+#include "transmission/forms/TdlgVerifica.h"
 
 #include <QCloseEvent>
 #include <QHash>
@@ -85,6 +86,11 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     btnCreaFile = make(ToolBar2, QStringLiteral("Crea &file"), QStringLiteral("btnCreaFile"),
                        QStringLiteral("Crea il file da trasmettere all'Agenzia delle Entrate"),
                        QStyle::SP_DialogSaveButton);
+    // The check of every request of the filing, just before the creation of its file.
+    QToolButton* bVerifica =
+        insertToolButton(ToolBar2, btnCreaFile, QStringLiteral("&Verifica"), QStringLiteral("bVerifica"),
+                         QStringLiteral("Controlla tutte le richieste della denuncia prima di creare il file"));
+    bVerifica->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     bInfo = make(ToolBar2, QStringLiteral("&Info sul file"), QStringLiteral("bInfo"),
                  QStringLiteral("Indica il file creato dalla denuncia"), QStyle::SP_MessageBoxInformation);
     AdvGlowButton1 = make(ToolBar2, QStringLiteral("Cambio &anno"), QStringLiteral("AdvGlowButton1"),
@@ -127,6 +133,9 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     connect(bUscita, &QToolButton::clicked, this, [this] { bUscitaClick(); });
     connect(btnCopiaIn, &QToolButton::clicked, this, guarded(m_dm, [this] { btnCopiaInClick(); }));
     connect(btnCreaFile, &QToolButton::clicked, this, guarded(m_dm, [this] { bCreaFileClick(); }));
+    connect(bVerifica, &QToolButton::clicked, this, guarded(m_dm, [this] {
+                ShowVerificaDenuncia(m_dm, m_dm.ttDENUNCE.integer(QStringLiteral("ID_DENUNCIA")), this);
+            }));
     connect(bInfo, &QToolButton::clicked, this, guarded(m_dm, [this] { bInfoClick(); }));
     connect(AdvGlowButton1, &QToolButton::clicked, this, guarded(m_dm, [this] { AdvGlowButton1Click(); }));
     connect(gridRichieste, &DataGrid::rowActivated, this, guarded(m_dm, [this] { bEditRichClick(); }));
@@ -138,7 +147,8 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     setTabOrder(bElimRich, bStampa);
     setTabOrder(bStampa, bUscita);
     setTabOrder(bUscita, btnCopiaIn);
-    setTabOrder(btnCopiaIn, btnCreaFile);
+    setTabOrder(btnCopiaIn, bVerifica);
+    setTabOrder(bVerifica, btnCreaFile);
     setTabOrder(btnCreaFile, bInfo);
     setTabOrder(bInfo, AdvGlowButton1);
 }
