@@ -86,7 +86,7 @@ bool fill(const QString& dataFolder, const Options& o, QString* error, const std
             return false;
         }
         Statement s = c.prepare(QStringLiteral("SELECT CODICE, NOME, PROV FROM COMUNI C WHERE PROV <> 'EE' AND "
-                                               "(SELECT count(*) FROM COMUNI O WHERE upper(O.NOME) = upper(C.NOME)) = 1 "
+                                               "upper(NOME) IN (SELECT upper(NOME) FROM COMUNI GROUP BY upper(NOME) HAVING count(*) = 1) "
                                                "ORDER BY ID"));
         int i = 0;
         while (s.isValid() && s.step())

@@ -321,6 +321,7 @@ bool MigrateRequestLayout(Tdm& dm, MigrationDialogs& dialogs)
     ui().setBusy(true);
     ui().beginProgress(MigrationText::kProgressCaption, MigrationText::requestsDone(0, 0));
     bool ok = dm.OpenTables();
+    ui().processEvents(); // the opening checks the files: the windows repaint after it
     QString why = ok ? QString() : dm.startError();
     // The chooser's list is read from COMUNI: made once the tables are open.
     dialogs.createChooser();
@@ -342,6 +343,8 @@ bool MigrateRequestLayout(Tdm& dm, MigrationDialogs& dialogs)
         why = dm.db().error().text;
     }
     if (ok) {
+        ui().setProgress(MigrationText::kSaving, 100);
+        ui().processEvents();
         checkpoint(QStringLiteral("migration:before-commit"));
         ok = dm.Commit();
         if (!ok)

@@ -65,6 +65,7 @@ namespace MigrationText {
 inline const QString kFailed =
     QStringLiteral("Si è avuto un problema in fase di aggiornamento. L'operazione è stata annullata");
 inline const QString kProgressCaption = QStringLiteral("Aggiornamento dell'archivio");
+inline const QString kSaving = QStringLiteral("Registrazione dei dati aggiornati...");
 // "Richieste aggiornate: %1 di %2"
 QString requestsDone(int done, int total);
 QString registryDone(const QString& table, int done, int total);

@@ -411,6 +411,9 @@ void TestVerificaDenuncia::commandLine_data()
                                  "Protocollo 45/2007 - ROSSI MARIO - Crea file: Protocollo n.45/2007: data di fine "
                                  "lavori non valida (x)\n"
                               << QString();
+    QTest::newRow("no requests") << filing << "DELETE FROM RICHIESTE" << 1
+                                 << "Crea file: Non vi sono richieste da trasmettere nella denuncia corrente\n"
+                                 << QString();
     QTest::newRow("no such filing") << QStringList{"--anno", "2007", "--progressivo", "2"} << QString() << 2
                                     << QString() << "Denuncia n. 2 / 2007 non trovata.\n";
     QTest::newRow("no year") << QStringList{"--progressivo", "1"} << QString() << 2 << QString()

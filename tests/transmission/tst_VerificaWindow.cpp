@@ -215,6 +215,7 @@ void TestVerificaWindow::fromTheFilingWindow()
     auto* verifica = w.findChild<QToolButton*>("bVerifica");
     QCOMPARE(verifica->toolTip(), QStringLiteral("Controlla tutte le richieste della denuncia prima di creare il file"));
     QCOMPARE(accessibilityProblems(&w), QStringList());
+    save(w.grab(), m_pictures + "denuncia-con-verifica.png");
 
     QStringList lines;
     ModalWatcher check([&](QWidget* dlg) {
