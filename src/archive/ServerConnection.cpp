@@ -1,0 +1,441 @@
+#include "archive/ServerConnection.h"
+
+#include "archive/ArchiveSettings.h"
+
+#include <QDir>
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace zol {
+namespace {
+
+// libpq's keyword and value arrays, null-terminated, for PQconnectdbParams and PQpingParams.
+class Keywords
+{
+public:
+    explicit Keywords(const QList<QPair<QString, QString>>& entries)
+    {
+        for (const auto& e : entries) {
+            m_storage.append(e.first.toUtf8());
+            m_storage.append(e.second.toUtf8());
+        }
+        for (qsizetype i = 0; i < m_storage.size(); i += 2) {
+            m_keys.push_back(m_storage[i].constData());
+            m_values.push_back(m_storage[i + 1].constData());
+        }
+        m_keys.push_back(nullptr);
+        m_values.push_back(nullptr);
+    }
+    const char* const* keys() const { return m_keys.data(); }
+    const char* const* values() const { return m_values.data(); }
+
+private:
+    QList<QByteArray> m_storage;
+    std::vector<const char*> m_keys;
+    std::vector<const char*> m_values;
+};
+
+// libpq's messages end in a line break and may run over several lines with a hint: one line.
+QString oneLine(const char* message)
+{
+    QString s = QString::fromUtf8(message).trimmed();
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return s.simplified();
+}
+
+QString passwordFile()
+{
+    const QString env = qEnvironmentVariable("PGPASSFILE");
+    if (!env.isEmpty())
+        return QDir::toNativeSeparators(env);
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(qEnvironmentVariable("APPDATA") + QStringLiteral("/postgresql/pgpass.conf"));
+#else
+    return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/.pgpass"));
+#endif
+}
+
+QString copyField(const QString& value)
+{
+    if (value.isNull())
+        return QStringLiteral("\\N");
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ServerParams ---------------------------------------------------------------------------------
+
+ServerParams ServerParams::fromSettings(const ArchiveSettings& settings)
+{
+    ServerParams p;
+    p.set(QStringLiteral("host"), settings.server);
+    p.set(QStringLiteral("port"), QString::number(settings.port));
+    p.set(QStringLiteral("dbname"), settings.database);
+    if (!settings.user.isEmpty())
+        p.set(QStringLiteral("user"), settings.user);
+    p.set(QStringLiteral("sslmode"), settings.sslMode);
+    return p;
+}
+
+bool ServerParams::fromDsn(const QString& dsn, ServerParams* params, QString* error)
+{
+    *params = ServerParams();
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(dsn.toUtf8().constData(), &message);
+    if (!options) {
+        if (error)
+            *error = QStringLiteral("La stringa di connessione al server non è valida: %1")
+                         .arg(message ? oneLine(message) : QStringLiteral("memoria insufficiente"));
+        PQfreemem(message);
+        return false;
+    }
+    ServerParams p;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val)
+            p.set(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+    PQconninfoFree(options);
+    if (p.value(QStringLiteral("dbname")).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("La stringa di connessione al server non nomina il database (dbname=...).");
+        return false;
+    }
+    *params = p;
+    return true;
+}
+
+QString ServerParams::value(const QString& key) const
+{
+    for (const auto& e : m_entries)
+        if (e.first == key)
+            return e.second;
+    return {};
+}
+
+void ServerParams::set(const QString& key, const QString& value)
+{
+    for (auto& e : m_entries)
+        if (e.first == key) {
+            e.second = value;
+            return;
+        }
+    m_entries.append({key, value});
+}
+
+void ServerParams::remove(const QString& key)
+{
+    m_entries.removeIf([&](const QPair<QString, QString>& e) { return e.first == key; });
+}
+
+QString ServerParams::host() const
+{
+    QString h = value(QStringLiteral("host"));
+    if (h.isEmpty())
+        h = value(QStringLiteral("hostaddr"));
+    if (h.isEmpty())
+        h = qEnvironmentVariable("PGHOST");
+    return h.isEmpty() ? QStringLiteral("localhost") : h;
+}
+
+QString ServerParams::port() const
+{
+    QString p = value(QStringLiteral("port"));
+    if (p.isEmpty())
+        p = qEnvironmentVariable("PGPORT");
+    return p.isEmpty() ? QStringLiteral("5432") : p;
+}
+
+QString ServerParams::user() const
+{
+    QString u = value(QStringLiteral("user"));
+    if (u.isEmpty())
+        u = qEnvironmentVariable("PGUSER");
+    if (u.isEmpty())
+        u = qEnvironmentVariable("USER");
+    if (u.isEmpty())
+        u = qEnvironmentVariable("USERNAME");
+    return u;
+}
+
+QString ServerParams::database() const
+{
+    QString d = value(QStringLiteral("dbname"));
+    if (d.isEmpty())
+        d = qEnvironmentVariable("PGDATABASE");
+    return d.isEmpty() ? user() : d;
+}
+
+QString ServerParams::describe() const
+{
+    return QStringLiteral("il database %1 sul server %2:%3 (utente %4)").arg(database(), host(), port(), user());
+}
+
+// ServerConnection -----------------------------------------------------------------------------
+
+ServerConnection::~ServerConnection()
+{
+    close();
+}
+
+void ServerConnection::close()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+}
+
+void ServerConnection::setFailure(ServerFailure failure, const QString& text)
+{
+    m_failure = failure;
+    m_error = text;
+}
+
+bool ServerConnection::open(const ServerParams& params, const Timeouts& timeouts)
+{
+    close();
+    m_params = params;
+    m_timeouts = timeouts;
+    m_failure = ServerFailure::None;
+    m_error.clear();
+    m_sqlState.clear();
+
+    // What a dead or far server must not do: keep the program waiting without end.
+    ServerParams p = params;
+    if (!p.contains(QStringLiteral("connect_timeout")))
+        p.set(QStringLiteral("connect_timeout"), QString::number(qMax(2, timeouts.connectSeconds)));
+    for (const auto& [key, value] : {QPair<const char*, const char*>{"keepalives", "1"},
+                                     {"keepalives_idle", "30"},
+                                     {"keepalives_interval", "10"},
+                                     {"keepalives_count", "3"}})
+        if (!p.contains(QString::fromLatin1(key)))
+            p.set(QString::fromLatin1(key), QString::fromLatin1(value));
+    p.set(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
+    p.set(QStringLiteral("fallback_application_name"), QStringLiteral("ZOL"));
+
+    const Keywords kw(p.entries());
+    PGconn* conn = PQconnectdbParams(kw.keys(), kw.values(), 0);
+    if (!conn) {
+        setFailure(ServerFailure::Unreachable, QStringLiteral("Memoria insufficiente per collegarsi al server."));
+        return false;
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = oneLine(PQerrorMessage(conn));
+        const bool usedPassword = PQconnectionUsedPassword(conn);
+        const bool needsPassword = PQconnectionNeedsPassword(conn);
+        PQfinish(conn);
+        m_failure = diagnose(message, usedPassword, needsPassword);
+        return false;
+    }
+    m_conn = conn;
+    if (PQserverVersion(m_conn) < 100000) {
+        setFailure(ServerFailure::ServerTooOld,
+                   QStringLiteral("Il server di %1 ha una versione di PostgreSQL troppo vecchia (%2): serve la 10 "
+                                  "o successiva.")
+                       .arg(params.describe(), QString::fromUtf8(PQparameterStatus(m_conn, "server_version"))));
+        close();
+        return false;
+    }
+    if (!exec(QStringLiteral("SET statement_timeout = %1").arg(qMax(1, timeouts.statementSeconds) * 1000))) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+ServerFailure ServerConnection::diagnose(const QString& message, bool usedPassword, bool needsPassword)
+{
+    const QString where = m_params.describe();
+    ServerParams p = m_params;
+    if (!p.contains(QStringLiteral("connect_timeout")))
+        p.set(QStringLiteral("connect_timeout"), QString::number(qMax(2, m_timeouts.connectSeconds)));
+
+    // Is anybody there at all? PQping tells without logging in, whatever the server's language.
+    {
+        const Keywords kw(p.entries());
+        switch (PQpingParams(kw.keys(), kw.values(), 0)) {
+        case PQPING_OK:
+            break;
+        case PQPING_REJECT:
+            setFailure(ServerFailure::Unreachable,
+                       QStringLiteral("Il server dell'archivio %1:%2 non accetta connessioni in questo momento "
+                                      "(in avvio o in arresto).\n%3")
+                           .arg(m_params.host(), m_params.port(), message));
+            return m_failure;
+        case PQPING_NO_ATTEMPT:
+            setFailure(ServerFailure::BadParameters,
+                       QStringLiteral("I dati di connessione al server non sono validi: %1").arg(message));
+            return m_failure;
+        case PQPING_NO_RESPONSE:
+        default:
+            setFailure(ServerFailure::Unreachable,
+                       QStringLiteral("Il server dell'archivio %1:%2 non è raggiungibile.\n%3")
+                           .arg(m_params.host(), m_params.port(), message));
+            return m_failure;
+        }
+    }
+    if (needsPassword) {
+        setFailure(ServerFailure::PasswordMissing,
+                   QStringLiteral("Il server %1:%2 chiede la password dell'utente %3, che non è nella stringa di "
+                                  "connessione né nel file delle password di PostgreSQL (%4).")
+                       .arg(m_params.host(), m_params.port(), m_params.user(), passwordFile()));
+        return m_failure;
+    }
+    // The server answers and took (or did not need) a password: the same login on the
+    // maintenance database tells a missing database from a refused login. The server's own
+    // words are looked at first, as they are when its messages are in English.
+    bool missing = message.contains(QStringLiteral("database \"%1\" does not exist").arg(m_params.database()));
+    if (!missing && m_params.database() != QLatin1String("postgres")) {
+        p.set(QStringLiteral("dbname"), QStringLiteral("postgres"));
+        const Keywords kw(p.entries());
+        PGconn* probe = PQconnectdbParams(kw.keys(), kw.values(), 0);
+        missing = probe && PQstatus(probe) == CONNECTION_OK;
+        if (probe && !missing && !usedPassword)
+            usedPassword = PQconnectionUsedPassword(probe);
+        PQfinish(probe);
+    }
+    if (missing)
+        setFailure(ServerFailure::DatabaseMissing, QStringLiteral("Il database %1 non esiste sul server %2:%3.")
+                                                       .arg(m_params.database(), m_params.host(), m_params.port()));
+    else if (usedPassword)
+        setFailure(ServerFailure::WrongPassword,
+                   QStringLiteral("Il server %1:%2 non ha accettato la password dell'utente %3 (password errata o "
+                                  "utente sconosciuto al server).")
+                       .arg(m_params.host(), m_params.port(), m_params.user()));
+    else
+        setFailure(ServerFailure::AccessRefused,
+                   QStringLiteral("Il server rifiuta l'accesso a %1.\n%2").arg(where, message));
+    return m_failure;
+}
+
+bool ServerConnection::statementFailed(const QString& sqlState, const QString& message)
+{
+    m_sqlState = sqlState;
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        setFailure(ServerFailure::ConnectionLost, QStringLiteral("Il server dell'archivio non risponde: %1").arg(message));
+    else if (sqlState == QLatin1String("57014"))
+        setFailure(ServerFailure::TimedOut,
+                   QStringLiteral("Il server dell'archivio non ha concluso l'operazione entro %1 secondi: %2")
+                       .arg(m_timeouts.statementSeconds)
+                       .arg(message));
+    else
+        setFailure(ServerFailure::StatementFailed, QStringLiteral("Errore del server dell'archivio: %1").arg(message));
+    return false;
+}
+
+bool ServerConnection::query(const QString& sql, const QVariantList& params, QList<QVariantList>* rows)
+{
+    m_sqlState.clear();
+    if (!m_conn)
+        return statementFailed(QString(), QStringLiteral("nessuna connessione aperta"));
+    QList<QByteArray> storage;
+    std::vector<const char*> values;
+    storage.reserve(params.size());
+    for (const QVariant& v : params) {
+        if (v.isNull()) {
+            values.push_back(nullptr);
+            continue;
+        }
+        storage.append(v.toString().toUtf8());
+        values.push_back(storage.last().constData());
+    }
+    PGresult* res = PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr,
+                                 values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString state = res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
+        const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const QString message = oneLine(primary ? primary : PQerrorMessage(m_conn));
+        PQclear(res);
+        return statementFailed(state, message);
+    }
+    if (rows) {
+        rows->clear();
+        const int n = PQntuples(res);
+        const int columns = PQnfields(res);
+        rows->reserve(n);
+        for (int r = 0; r < n; ++r) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row.append(PQgetisnull(res, r, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(res, r, c))));
+            rows->append(row);
+        }
+    }
+    PQclear(res);
+    return true;
+}
+
+bool ServerConnection::exec(const QString& sql, const QVariantList& params)
+{
+    return query(sql, params, nullptr);
+}
+
+QVariant ServerConnection::scalar(const QString& sql, const QVariantList& params, bool* ok)
+{
+    QList<QVariantList> rows;
+    const bool done = query(sql, params, &rows);
+    if (ok)
+        *ok = done;
+    return done && !rows.isEmpty() && !rows.first().isEmpty() ? rows.first().first() : QVariant();
+}
+
+bool ServerConnection::copyRows(const QString& table, const QStringList& columns, const QList<QStringList>& rows)
+{
+    m_sqlState.clear();
+    if (!m_conn)
+        return statementFailed(QString(), QStringLiteral("nessuna connessione aperta"));
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
+    PGresult* res = PQexec(m_conn, sql.toUtf8().constData());
+    if (!res || PQresultStatus(res) != PGRES_COPY_IN) {
+        const QString state = res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
+        PQclear(res);
+        return statementFailed(state, oneLine(PQerrorMessage(m_conn)));
+    }
+    PQclear(res);
+    QByteArray chunk;
+    bool sent = true;
+    for (qsizetype i = 0; i < rows.size() && sent; ++i) {
+        QStringList fields;
+        fields.reserve(rows[i].size());
+        for (const QString& f : rows[i])
+            fields.append(copyField(f));
+        chunk += fields.join(QLatin1Char('\t')).toUtf8();
+        chunk += '\n';
+        if (chunk.size() > 64 * 1024 || i + 1 == rows.size()) {
+            sent = PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) == 1;
+            chunk.clear();
+        }
+    }
+    const bool ended = PQputCopyEnd(m_conn, sent ? nullptr : "invio interrotto") == 1;
+    bool ok = sent && ended;
+    QString state;
+    QString message;
+    while ((res = PQgetResult(m_conn)) != nullptr) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            ok = false;
+            state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+            const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+            message = oneLine(primary ? primary : PQerrorMessage(m_conn));
+        }
+        PQclear(res);
+    }
+    if (!ok)
+        return statementFailed(state, message.isEmpty() ? oneLine(PQerrorMessage(m_conn)) : message);
+    return true;
+}
+
+} // namespace zol

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+// libpq's connection, kept out of the headers of the rest of the program.
+struct pg_conn;
+
+namespace zol {
+
+struct ArchiveSettings;
+
+// Where a server archive is: libpq's connection keywords (host, port, dbname, user, sslmode,
+// password and the others libpq knows), from the settings of ZOL.INI or from a connection string
+// given by IT staff. A password comes only from a connection string; otherwise libpq looks for it
+// in PostgreSQL's password file (PGPASSFILE, or .pgpass in the user's home folder). Nothing here
+// ever shows the password.
+class ServerParams
+{
+public:
+    static ServerParams fromSettings(const ArchiveSettings& settings);
+    // A connection string: "host=... port=... dbname=... user=..." or a "postgresql://" URI.
+    // False with an Italian error when libpq cannot read it or it names no database.
+    static bool fromDsn(const QString& dsn, ServerParams* params, QString* error);
+
+    QString value(const QString& key) const;
+    void set(const QString& key, const QString& value);
+    void remove(const QString& key);
+    bool contains(const QString& key) const { return !value(key).isNull(); }
+    const QList<QPair<QString, QString>>& entries() const { return m_entries; }
+
+    // The parts a message names, with libpq's defaults filled in where the string left them out.
+    QString database() const;
+    QString host() const;
+    QString port() const;
+    QString user() const;
+    // "il database zol sul server db01:5432 (utente zol)", for messages.
+    QString describe() const;
+
+private:
+    QList<QPair<QString, QString>> m_entries;
+};
+
+// Why a server archive cannot be used. Every one has its Italian text in errorText().
+enum class ServerFailure {
+    None,
+    BadParameters,   // the connection string or the settings cannot be used
+    Unreachable,     // no server answers there (or it does not accept connections now)
+    PasswordMissing, // the server wants a password and none was given nor found in the password file
+    WrongPassword,   // the server refused the user's password (or does not know the user)
+    AccessRefused,   // the server refuses this user on this database for another reason
+    DatabaseMissing, // the server answers but has no such database
+    NotAnArchive,    // the database holds no archive of the program
+    OtherVersion,    // the database holds the tables of another version of the program
+    ServerTooOld,    // a server older than PostgreSQL 10 (no identity columns)
+    StatementFailed, // a statement failed on a working connection
+    ConnectionLost,  // the connection broke in the middle of the work
+    TimedOut,        // a statement ran past the statement timeout
+};
+
+// One connection to a server archive, through libpq. Statements take their parameters as text
+// ($1, $2, ...; a null QVariant is NULL) and give their rows as text (a null QVariant for NULL).
+class ServerConnection
+{
+public:
+    struct Timeouts
+    {
+        int connectSeconds = 10;      // a server that does not answer within this fails the opening
+        int statementSeconds = 120;   // a statement running longer is cancelled by the server
+    };
+
+    ServerConnection() = default;
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Connects; on failure finds out why (failure(), errorText()). Nothing is asked of the user.
+    bool open(const ServerParams& params, const Timeouts& timeouts);
+    bool open(const ServerParams& params) { return open(params, Timeouts()); }
+    void close();
+    bool isOpen() const { return m_conn != nullptr; }
+    const ServerParams& params() const { return m_params; }
+
+    bool exec(const QString& sql, const QVariantList& params = {});
+    // The rows of a statement; false on error.
+    bool query(const QString& sql, const QVariantList& params, QList<QVariantList>* rows);
+    // The first column of the first row; a null QVariant when there is none or on error (ok false).
+    QVariant scalar(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
+    // Loads rows into table's columns with COPY: one round trip for the whole list.
+    bool copyRows(const QString& table, const QStringList& columns, const QList<QStringList>& rows);
+
+    ServerFailure failure() const { return m_failure; }
+    QString errorText() const { return m_error; }
+    // The SQLSTATE of the last failed statement ("23505" for a duplicate key), empty otherwise.
+    QString sqlState() const { return m_sqlState; }
+
+    // Marks a failure found by the caller (the layout check), with its text.
+    void setFailure(ServerFailure failure, const QString& text);
+
+    pg_conn* handle() const { return m_conn; }
+
+private:
+    bool statementFailed(const QString& sqlState, const QString& message);
+    ServerFailure diagnose(const QString& libpqMessage, bool usedPassword, bool needsPassword);
+
+    pg_conn* m_conn = nullptr;
+    ServerParams m_params;
+    Timeouts m_timeouts;
+    ServerFailure m_failure = ServerFailure::None;
+    QString m_error;
+    QString m_sqlState;
+};
+
+} // namespace zol
