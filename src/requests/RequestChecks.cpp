@@ -4,7 +4,15 @@ namespace zol {
 
 namespace {
 
-// Leading and trailing blanks only: the archive's texts keep other white space as typed.
+// A date "after day zero": the archive's empty dates and the zero date of old archives count
+// as missing.
+bool isRealDate(const QDate& d)
+{
+    return d.isValid() && d > QDate(1899, 12, 30);
+}
+
+} // namespace
+
 QString trimBlanks(const QString& s)
 {
     qsizetype b = 0;
@@ -15,15 +23,6 @@ QString trimBlanks(const QString& s)
         --e;
     return s.mid(b, e - b);
 }
-
-// A date "after day zero": the archive's empty dates and the zero date of old archives count
-// as missing.
-bool isRealDate(const QDate& d)
-{
-    return d.isValid() && d > QDate(1899, 12, 30);
-}
-
-} // namespace
 
 QString requestProblemsHeading()
 {

@@ -35,6 +35,10 @@ struct RequestFacts
     QList<CadastralUnitFacts> catasto; // in list order
 };
 
+// Leading and trailing blanks removed, nothing else: the archive's texts keep other white
+// space as typed. The request checks and the quick searches trim typed codes this way.
+QString trimBlanks(const QString& s);
+
 // The heading of the message that lists the problems.
 QString requestProblemsHeading();
 

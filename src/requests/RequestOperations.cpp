@@ -3,23 +3,9 @@
 #include "archive/Query.h"
 #include "archive/Tdm.h"
 #include "interaction/Interaction.h"
+#include "requests/RequestChecks.h"
 
 namespace zol {
-
-namespace {
-
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
-} // namespace
 
 bool quickSearchLengthAccepted(QuickSearchKind kind, const QString& code)
 {
