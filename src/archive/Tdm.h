@@ -4,6 +4,7 @@
 #include "archive/Connection.h"
 #include "archive/EnteSettings.h"
 #include "archive/Query.h"
+#include "archive/ServerConnection.h"
 #include "archive/Table.h"
 #include "archive/TableRepair.h"
 
@@ -65,6 +66,14 @@ public:
     QString settingsFile() const { return m_programFolder + QStringLiteral("ZOL.INI"); }
     // The file of a table in the data folder, found without regard to case.
     QString tableFilePath(const QString& table) const;
+
+    // Which archive the program works on: the embedded table files of dati/ (the default) or a
+    // server archive, chosen in ZOL.INI ([ARCHIVIO] MOTORE=POSTGRESQL) or given with useServer().
+    bool isServerArchive() const { return m_server.has_value(); }
+    // The server archive's connection parameters (no password unless asked at start).
+    const std::optional<ServerParams>& serverParams() const { return m_server; }
+    // The next opening works on this server archive, whatever ZOL.INI says (zolctl --server).
+    void useServer(const ServerParams& params) { m_server = params; }
 
     // The connection Database1.
     bool openConnection();
@@ -181,6 +190,7 @@ private:
     QHash<const QString*, QHash<QString, QVariant>> m_heldLookups;
     int m_lookupHolds = 0;
     QString m_programFolder;
+    std::optional<ServerParams> m_server;
     Connection m_db;
     QString m_startError;
     bool m_startRefused = false;

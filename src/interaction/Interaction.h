@@ -46,6 +46,17 @@ public:
     // A line of text asked of the user; false when cancelled.
     virtual bool inputBox(const QString& title, const QString& prompt, QString& value) = 0;
 
+    // A secret asked of the user (a password): the box shows no characters typed. false when
+    // cancelled. The value is never kept or written by the seam. Interactions that cannot ask
+    // (batch runs, tests that do not expect it) refuse.
+    virtual bool passwordBox(const QString& title, const QString& prompt, QString& value)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(prompt);
+        Q_UNUSED(value);
+        return false;
+    }
+
     // Picks one of items; returns its index, or -1 when nothing was chosen.
     virtual int choose(const QString& title, const QString& prompt, const QStringList& items) = 0;
 
