@@ -181,7 +181,10 @@ bool TestServerTransfer::fillArchive(ArchiveFixture& a)
     a.addFiling(2008, 1);
     const qlonglong gone = a.addFiling(2008, 2);
     a.exec("DELETE FROM DENUNCE WHERE ID_DENUNCIA = ?", {gone});
-    a.addPerson("PERRÒ", "NICOLÒ", "M", QDate(1950, 12, 31), "Z404");
+    const qlonglong person = a.addPerson("PERRÒ", "NICOLÒ", "M", QDate(1950, 12, 31), "Z404");
+    // Characters that the server's bulk load escapes, and an empty text that is not NULL.
+    a.exec("UPDATE RICHIEDENTI SET PERS_CNASCITA = ?, AZ_COMUNE = '' WHERE ID_RICHIEDENTE = ?",
+           {QStringLiteral("A\\B\tC\nD\rE \\N;«€»"), person});
     QString error;
     for (const TableDef& t : Schema::tables())
         if (a.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.name)).toInt() == 0)
@@ -284,6 +287,18 @@ void TestServerTransfer::importRefused_data()
                        "Nella tabella RICHIESTE, riga ID_RICHIESTA = 1, colonna NUM_TRASM: il numero 40000 è fuori "
                        "dall'intervallo della colonna SMALLINT del server (da -32768 a 32767).",
                        "Nella tabella RICHIESTE, riga ID_RICHIESTA = 1, colonna PADRE: «nove» non è un numero intero.",
+                       "3 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
+                       "database %D."};
+    QTest::newRow("binary, null character, fraction")
+        << "UPDATE CATASTO SET FOGLIO = X'00FF', SEZIONE = 'A' || char(0) || 'B', ID_RICHIESTA = 1.5 "
+           "WHERE ID_CATASTO = 1"
+        << QString()
+        << QStringList{"Nella tabella CATASTO, riga ID_CATASTO = 1, colonna ID_RICHIESTA: «1.5» non è un numero "
+                       "intero.",
+                       "Nella tabella CATASTO, riga ID_CATASTO = 1, colonna SEZIONE: il testo «A B» contiene un "
+                       "carattere nullo.",
+                       "Nella tabella CATASTO, riga ID_CATASTO = 1, colonna FOGLIO: contiene un valore binario di 2 "
+                       "byte, non un testo.",
                        "3 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
                        "database %D."};
     QTest::newRow("database without the archive")
