@@ -77,7 +77,9 @@ QString findTableFile(const QString& dataFolder, const QString& fileName)
 QString shown(const QString& value)
 {
     QString s = value;
-    s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    for (QChar& c : s)
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
     if (s.size() > 40)
         s = s.left(40) + QStringLiteral("...");
     return QStringLiteral("«%1»").arg(s);

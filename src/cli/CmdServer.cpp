@@ -117,6 +117,9 @@ int runServerImport(const QStringList& args)
         BatchInteraction batch(err());
         zol::InteractionGuard guard(&batch);
         zol::Tdm dm(folder);
+        // The Ente's settings play no part: ZOL.INI is neither read nor written.
+        dm.readSettings = nullptr;
+        dm.writeSettings = nullptr;
         zol::installUpgrade(dm, std::make_shared<BatchMigrationDialogs>());
         dm.DataModuleCreate();
         const QString why = dm.startError();

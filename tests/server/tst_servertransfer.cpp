@@ -29,9 +29,14 @@ private slots:
     void importRefused_data();
     void importRefused();
     void olderArchiveUpgradedFirst();
+    void importSourceRefused_data();
+    void importSourceRefused();
+    void importKilledLeavesTheServerAsBefore();
     void connectionFailures_data();
     void connectionFailures();
-    void exportRefusedIntoFolderInUse();
+    void exportTarget_data();
+    void exportTarget();
+    void exportKilledLeavesNoFolder();
     void exportFailingMidwayLeavesNothing();
 
 private:
@@ -176,7 +181,10 @@ bool TestServerTransfer::fillArchive(ArchiveFixture& a)
     a.addFiling(2008, 1);
     const qlonglong gone = a.addFiling(2008, 2);
     a.exec("DELETE FROM DENUNCE WHERE ID_DENUNCIA = ?", {gone});
-    a.addPerson("PERRÒ", "NICOLÒ", "M", QDate(1950, 12, 31), "Z404");
+    const qlonglong person = a.addPerson("PERRÒ", "NICOLÒ", "M", QDate(1950, 12, 31), "Z404");
+    // Characters that the server's bulk load escapes, and an empty text that is not NULL.
+    a.exec("UPDATE RICHIEDENTI SET PERS_CNASCITA = ?, AZ_COMUNE = '' WHERE ID_RICHIEDENTE = ?",
+           {QStringLiteral("A\\B\tC\nD\rE \\N;«€»"), person});
     QString error;
     for (const TableDef& t : Schema::tables())
         if (a.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.name)).toInt() == 0)
@@ -281,6 +289,18 @@ void TestServerTransfer::importRefused_data()
                        "Nella tabella RICHIESTE, riga ID_RICHIESTA = 1, colonna PADRE: «nove» non è un numero intero.",
                        "3 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
                        "database %D."};
+    QTest::newRow("binary, null character, fraction")
+        << "UPDATE CATASTO SET FOGLIO = X'00FF', SEZIONE = 'A' || char(0) || 'B', ID_RICHIESTA = 1.5 "
+           "WHERE ID_CATASTO = 1"
+        << QString()
+        << QStringList{"Nella tabella CATASTO, riga ID_CATASTO = 1, colonna ID_RICHIESTA: «1.5» non è un numero "
+                       "intero.",
+                       "Nella tabella CATASTO, riga ID_CATASTO = 1, colonna SEZIONE: il testo «A B» contiene un "
+                       "carattere nullo.",
+                       "Nella tabella CATASTO, riga ID_CATASTO = 1, colonna FOGLIO: contiene un valore binario di 2 "
+                       "byte, non un testo.",
+                       "3 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
+                       "database %D."};
     QTest::newRow("database without the archive")
         << QString() << "DROP TABLE ZOL_VERSIONI"
         << QStringList{"Il database %D non contiene l'archivio del programma (manca la tabella ZOL_VERSIONI): va "
@@ -337,6 +357,84 @@ void TestServerTransfer::olderArchiveUpgradedFirst()
     QVERIFY(c.scalar("SELECT COUNT(*) FROM CATASTO").toInt() > 0); // carried out of the old requests
 }
 
+void TestServerTransfer::importSourceRefused_data()
+{
+    QTest::addColumn<QString>("source"); // what the program folder holds
+    QTest::addColumn<QString>("err");    // %F: the program folder
+    QTest::newRow("no archive") << "empty"
+                                << "La cartella dei dati %Fdati/ non esiste.\n"
+                                   "L'archivio in %F non può essere importato: La cartella dei dati %Fdati/ non "
+                                   "esiste.\n";
+    QTest::newRow("newer layout")
+        << "newer"
+        << "L'archivio è stato creato da una versione più recente del programma (tabella MDPROF, versione 3.0): "
+           "aggiornare il programma.\n"
+           "L'archivio in %F non può essere importato: L'archivio è stato creato da una versione più recente del "
+           "programma (tabella MDPROF, versione 3.0): aggiornare il programma.\n";
+    QTest::newRow("table file that is no table")
+        << "damaged"
+        << "L'archivio in %F non può essere importato: La tabella CATASTO non è disponibile: il file CATASTO.DAT è "
+           "danneggiato e non è stato possibile ripararlo (il file non contiene una tabella leggibile)\n";
+}
+
+void TestServerTransfer::importSourceRefused()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + '/';
+    if (source != "empty")
+        QCOMPARE(zolctl({"init", folder}), 0);
+    if (source == "newer") {
+        Connection file;
+        QVERIFY(file.open(folder + "dati/MDPROF.DAT"));
+        QVERIFY(file.exec(QStringLiteral("PRAGMA user_version = %1").arg(3 * 65536)));
+    } else if (source == "damaged") {
+        QFile file(folder + "dati/CATASTO.DAT");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, 'x'));
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QString db = newDatabase(true);
+    QVERIFY(!db.isEmpty());
+    QString out, error;
+    QCOMPARE(zolctl({"server", "importa", folder, dsn(db)}, &out, &error), 1);
+    QVERIFY2(error.endsWith(QString(err).replace("%F", QDir::toNativeSeparators(folder))), qPrintable(error));
+    if (source == "empty") // nothing made in the folder
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    ServerConnection c;
+    QVERIFY(openServer(db, &c));
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM COMUNI").toInt(), int(Installer::municipalityLines().size()));
+}
+
+void TestServerTransfer::importKilledLeavesTheServerAsBefore()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("zol");
+    QCOMPARE(zolctl({"init", folder, "--layout", "1.0", "--richieste", "3000", "--denunce", "3"}), 0);
+    const QString db = newDatabase(true);
+    QVERIFY(!db.isEmpty());
+    ServerConnection c;
+    QVERIFY(openServer(db, &c));
+    const QStringList comuni = serverRows(c, *Schema::table("COMUNI"));
+
+    QProcess p;
+    p.start(QStringLiteral(ZOLCTL_PATH), {"server", "importa", folder, dsn(db)});
+    QByteArray seen;
+    while (!seen.contains("Tabella RICHIESTE") && p.waitForReadyRead(60000))
+        seen += p.readAllStandardOutput();
+    QVERIFY2(seen.contains("Tabella RICHIESTE"), seen.constData());
+    p.kill();
+    QVERIFY(p.waitForFinished(30000));
+    // The server ends the killed transaction when the connection drops.
+    QCOMPARE(serverRows(c, *Schema::table("DENUNCE")), QStringList());
+    QCOMPARE(serverRows(c, *Schema::table("COMUNI")), comuni);
+
+    QString out, err;
+    QCOMPARE(zolctl({"server", "importa", folder, dsn(db)}, &out, &err), 0);
+    QVERIFY2(out.contains("  RICHIESTE           3000 righe\n"), qPrintable(out + err));
+}
+
 void TestServerTransfer::connectionFailures_data()
 {
     QTest::addColumn<QString>("dsn"); // %S: the socket folder, %E: a folder without a server
@@ -383,26 +481,86 @@ void TestServerTransfer::connectionFailures()
     QCOMPARE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-void TestServerTransfer::exportRefusedIntoFolderInUse()
+void TestServerTransfer::exportTarget_data()
+{
+    QTest::addColumn<QStringList>("files"); // made first, under the test's folder; a name ending in / is a folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err"); // %T: the target, %S: the staging folder beside it
+    QTest::addColumn<QStringList>("after"); // what the test's folder holds afterwards
+
+    QTest::newRow("new folder") << QStringList() << 0 << QString() << QStringList{"zol"};
+    QTest::newRow("empty folder") << QStringList{"zol/"} << 0 << QString() << QStringList{"zol"};
+    QTest::newRow("folder in use") << QStringList{"zol/appunti.txt"} << 1
+                                   << "La cartella %T non è vuota: l'archivio del server si esporta solo in una "
+                                      "cartella nuova o vuota.\n"
+                                   << QStringList{"zol"};
+    QTest::newRow("a file in place of the folder") << QStringList{"zol"} << 1 << "%T esiste già e non è una cartella.\n"
+                                                   << QStringList{"zol"};
+    QTest::newRow("leftover of a killed export")
+        << QStringList{"zol.tmp-esporta/.zol-esporta", "zol.tmp-esporta/zol/dati/DENUNCE.DAT"} << 0 << QString()
+        << QStringList{"zol"};
+    QTest::newRow("somebody else's folder beside")
+        << QStringList{"zol.tmp-esporta/lettera.txt"} << 1
+        << "La cartella %S esiste già e non è stata lasciata da un'esportazione interrotta: spostarla o eliminarla.\n"
+        << QStringList{"zol.tmp-esporta"};
+}
+
+void TestServerTransfer::exportTarget()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    QFETCH(QStringList, after);
+    const QString db = newDatabase(true);
+    QVERIFY(!db.isEmpty());
+    QTemporaryDir dir;
+    for (const QString& f : files) {
+        if (f.endsWith('/')) {
+            QVERIFY(QDir().mkpath(dir.filePath(f)));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(f)).path()));
+        QFile file(dir.filePath(f));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("non toccare\n");
+    }
+    const QString target = dir.filePath("zol");
+    QString out, error;
+    QCOMPARE(zolctl({"server", "esporta", dsn(db), target}, &out, &error), exitCode);
+    QCOMPARE(error, QString(err)
+                        .replace("%T", QDir::toNativeSeparators(target))
+                        .replace("%S", QDir::toNativeSeparators(ServerTransfer::stagingFolderFor(target))));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), after);
+    if (exitCode == 0) {
+        QCOMPARE(embeddedRows(target + "/dati/", *Schema::table("COMUNI")).size(),
+                 Installer::municipalityLines().size());
+        QVERIFY(QFileInfo(target + "/Manuale/Manuale.pdf").isFile());
+    } else {
+        for (const QString& f : files)
+            if (!f.endsWith('/'))
+                QCOMPARE(QFile(dir.filePath(f)).size(), qint64(12)); // left as it was
+    }
+}
+
+void TestServerTransfer::exportKilledLeavesNoFolder()
 {
     const QString db = newDatabase(true);
     QVERIFY(!db.isEmpty());
     QTemporaryDir dir;
-    QFile note(dir.filePath("appunti.txt"));
-    QVERIFY(note.open(QIODevice::WriteOnly));
-    note.close();
+    const QString target = dir.filePath("zol");
+    QProcess p;
+    p.start(QStringLiteral(ZOLCTL_PATH), {"server", "esporta", dsn(db), target});
+    QByteArray seen;
+    while (!seen.contains("Tabella RICHIESTE") && p.waitForReadyRead(30000))
+        seen += p.readAllStandardOutput();
+    QVERIFY2(seen.contains("Tabella RICHIESTE"), seen.constData());
+    p.kill();
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(!QFileInfo::exists(target));
+    // The next run clears what the killed one left and makes the folder.
     QString out, err;
-    QCOMPARE(zolctl({"server", "esporta", dsn(db), dir.path()}, &out, &err), 1);
-    QCOMPARE(err, QStringLiteral("La cartella %1 non è vuota: l'archivio del server si esporta solo in una cartella "
-                                 "nuova o vuota.\n")
-                      .arg(QDir::toNativeSeparators(dir.path())));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"appunti.txt"});
-
-    // An empty folder is fine.
-    QTemporaryDir emptyDir;
-    QCOMPARE(zolctl({"server", "esporta", dsn(db), emptyDir.path()}, &out, &err), 0);
-    QVERIFY(QFileInfo(emptyDir.filePath("dati/DENUNCE.DAT")).isFile());
+    QCOMPARE(zolctl({"server", "esporta", dsn(db), target}, &out, &err), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"zol"});
 }
 
 void TestServerTransfer::exportFailingMidwayLeavesNothing()
