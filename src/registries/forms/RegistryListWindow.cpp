@@ -188,11 +188,12 @@ void RegistryListWindow::bEliminaClick()
         return;
     const qlonglong key = currentKey();
     const int row = grid->currentIndex().row();
-    if (!putTableOn(key))
+    if (key == 0)
         return;
-    // Deleted: the row at the same place becomes current.
+    // The guard puts the view on the entry itself, only when it deletes it. Deleted (or found
+    // gone): the row at the same place becomes current.
     if (deleteCurrent(key))
-        reloadList(0, row);
+        reloadList(key, row);
     updateButtons();
 }
 
