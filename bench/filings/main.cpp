@@ -7,6 +7,7 @@
 
 #include "SyntheticArchive.h"
 
+#include "app/forms/WindowCalls.h"
 #include "archive/Installer.h"
 #include "archive/Tdm.h"
 #include "filings/forms/TdlgDenunce.h"
@@ -101,6 +102,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zol::connectWindowCalls();
     const int filings = argc > 1 ? atoi(argv[1]) : 10;
     const int perFiling = argc > 2 ? atoi(argv[2]) : 10000;
     const int toCopy = argc > 3 ? atoi(argv[3]) : 1000;

@@ -9,10 +9,10 @@
 
 #include "archive/Installer.h"
 #include "archive/Tdm.h"
-#include "fiscal/VerificaCodiciFiscali.h"
 #include "interaction/Interaction.h"
 #include "transmission/TransmissionFile.h"
 #include "transmission/TransmissionValidator.h"
+#include "transmission/VerificaCodiciFiscali.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // zolctl render: a catalogue template on the archive of a program folder, to a PDF file.
 #include "archive/Tdm.h"
 #include "cli/CliCommand.h"
-#include "fiscal/VerificaCodiciFiscali.h"
 #include "interaction/Interaction.h"
 #include "reports/PrintRoutines.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportFunctions.h"
+#include "transmission/VerificaCodiciFiscali.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,51 +1,190 @@
+// zolctl server: the server archive for IT staff. init lays it out in an empty database; importa
+// moves a program folder's archive into it; esporta makes a new program folder from it. The
+// password comes from the connection string or PostgreSQL's password file; nothing is ever asked.
+#include "archive/Comuni.h"
 #include "archive/Schema.h"
 #include "archive/ServerConnection.h"
 #include "archive/ServerSchema.h"
+#include "archive/ServerTransfer.h"
+#include "archive/Tdm.h"
+#include "cli/BatchInteraction.h"
 #include "cli/CliCommand.h"
+#include "cli/MaintenanceCli.h"
+#include "upgrade/RequestMigration.h"
+#include "upgrade/UpgradeAtStart.h"
+
+#include <QDir>
+
+#include <memory>
 
 namespace {
 
 using namespace zol::cli;
 
-// zolctl server init DSN: lays out a new server archive in an empty database. The password
-// comes from the connection string or PostgreSQL's password file; nothing is ever asked.
+const QString kUsage = QStringLiteral("uso: zolctl server init DSN\n"
+                                      "     zolctl server importa CARTELLA DSN\n"
+                                      "     zolctl server esporta DSN CARTELLA\n");
+
+// Opens the server named by dsn; on failure writes why and returns false: nothing is created.
+bool connect(const QString& dsn, zol::ServerConnection* connection)
+{
+    zol::ServerParams params;
+    QString error;
+    if (!zol::ServerParams::fromDsn(dsn, &params, &error)) {
+        err() << error << "\n";
+        return false;
+    }
+    if (!connection->open(params)) {
+        err() << "Impossibile collegarsi al server: " << connection->errorText() << "\n";
+        return false;
+    }
+    return true;
+}
+
+void step(const QString& line)
+{
+    out() << line << "\n" << Qt::flush;
+}
+
+void printCounts(const zol::ServerTransfer& transfer)
+{
+    for (const auto& c : transfer.counts())
+        out() << "  " << c.first.leftJustified(16) << QString::number(c.second).rightJustified(8)
+              << (c.second == 1 ? " riga" : " righe") << "\n";
+}
+
+// The windows of the upgrade of an older archive, on the command line: the notice is a line, and a
+// municipality name that the upgrade cannot resolve by itself is left without a municipality, as
+// when the chooser is closed in the program.
+class BatchMigrationDialogs : public zol::MigrationDialogs
+{
+public:
+    void showNotice() override
+    {
+        err() << "L'archivio è di una versione precedente del programma: viene aggiornato.\n" << Qt::flush;
+    }
+    qlonglong chooseComune(const QString& name, const QList<zol::Comune>& sameName) override
+    {
+        err() << QStringLiteral("Il comune «%1» %2: resta senza comune.")
+                     .arg(name, sameName.isEmpty() ? QStringLiteral("non è nell'elenco dei comuni")
+                                                   : QStringLiteral("è il nome di %1 comuni").arg(sameName.size()))
+              << "\n";
+        return 0;
+    }
+};
+
 int runServerInit(const QStringList& args)
 {
     if (args.size() != 1) {
         err() << "uso: zolctl server init DSN\n";
         return 2;
     }
-    zol::ServerParams params;
+    zol::ServerConnection connection;
+    if (!connect(args.first(), &connection))
+        return 1;
+    int municipalities = 0;
     QString error;
-    if (!zol::ServerParams::fromDsn(args.first(), &params, &error)) {
+    if (!zol::ServerSchema::initialise(connection, &error, &municipalities, step)) {
         err() << error << "\n";
         return 1;
+    }
+    out() << "Archivio creato in " << connection.params().describe() << ": " << zol::Schema::tables().size()
+          << " tabelle, " << municipalities << " comuni.\n";
+    return 0;
+}
+
+int runServerImport(const QStringList& args)
+{
+    if (args.size() != 2) {
+        err() << "uso: zolctl server importa CARTELLA DSN\n";
+        return 2;
+    }
+    const QString folder = programFolderArgument(args.at(0));
+    if (folder.isEmpty())
+        return 1;
+    zol::ServerConnection connection;
+    if (!connect(args.at(1), &connection))
+        return 1;
+    if (!zol::ServerSchema::checkLayout(connection)) {
+        err() << connection.errorText() << "\n";
+        return 1;
+    }
+
+    // The archive is opened as the program opens it: an older layout is upgraded first, a
+    // damaged table is named (and repaired, as the program offers).
+    QString dataFolder;
+    {
+        BatchInteraction batch(err());
+        zol::InteractionGuard guard(&batch);
+        zol::Tdm dm(folder);
+        // The Ente's settings play no part: ZOL.INI is neither read nor written.
+        dm.readSettings = nullptr;
+        dm.writeSettings = nullptr;
+        zol::installUpgrade(dm, std::make_shared<BatchMigrationDialogs>());
+        dm.DataModuleCreate();
+        const QString why = dm.startError();
+        dm.DataModuleDestroy();
+        if (!why.isEmpty()) {
+            err() << "L'archivio in " << QDir::toNativeSeparators(folder) << " non può essere importato: " << why
+                  << "\n";
+            return 1;
+        }
+        dataFolder = dm.dataFolder();
+    }
+
+    zol::ServerTransfer transfer(connection);
+    transfer.setStepFunction(step);
+    if (!transfer.importArchive(dataFolder)) {
+        for (const QString& line : transfer.problems())
+            err() << line << "\n";
+        err() << transfer.errorString() << "\n";
+        return 1;
+    }
+    out() << "Archivio importato in " << connection.params().describe() << ":\n";
+    printCounts(transfer);
+    return 0;
+}
+
+int runServerExport(const QStringList& args)
+{
+    if (args.size() != 2) {
+        err() << "uso: zolctl server esporta DSN CARTELLA\n";
+        return 2;
     }
     zol::ServerConnection connection;
-    if (!connection.open(params)) {
-        err() << "Impossibile collegarsi al server: " << connection.errorText() << "\n";
+    if (!connect(args.at(0), &connection))
+        return 1;
+    zol::ServerTransfer transfer(connection);
+    transfer.setStepFunction(step);
+    if (!transfer.exportArchive(args.at(1))) {
+        err() << transfer.errorString() << "\n";
         return 1;
     }
-    int municipalities = 0;
-    if (!zol::ServerSchema::initialise(connection, &error, &municipalities,
-                                       [](const QString& step) { out() << step << "\n" << Qt::flush; })) {
-        err() << error << "\n";
-        return 1;
-    }
-    out() << "Archivio creato in " << params.describe() << ": " << zol::Schema::tables().size() << " tabelle, "
-          << municipalities << " comuni.\n";
+    out() << "Archivio esportato in " << QDir::toNativeSeparators(QDir(args.at(1)).absolutePath()) << ":\n";
+    printCounts(transfer);
     return 0;
 }
 
 int runServer(const QStringList& args)
 {
-    if (!args.isEmpty() && args.first() == QLatin1String("init"))
+    const QString verb = args.value(0);
+    if (verb == QLatin1String("init"))
         return runServerInit(args.mid(1));
-    err() << "uso: zolctl server init DSN\n";
+    if (verb == QLatin1String("importa"))
+        return runServerImport(args.mid(1));
+    if (verb == QLatin1String("esporta"))
+        return runServerExport(args.mid(1));
+    err() << kUsage;
     return 2;
 }
 
 } // namespace
 
-ZOL_CLI_COMMAND("server", "server init DSN    crea l'archivio sul server PostgreSQL (database vuoto) e vi carica i comuni",
+ZOL_CLI_COMMAND("server",
+                "server init DSN    crea l'archivio sul server PostgreSQL (database vuoto) e vi carica i comuni\n"
+                "  zolctl server importa CARTELLA DSN\n"
+                "                     copia l'archivio della cartella del programma in un archivio appena creato\n"
+                "                     sul server (aggiornandolo prima, se di una versione precedente)\n"
+                "  zolctl server esporta DSN CARTELLA\n"
+                "                     crea una nuova cartella del programma con l'archivio del server",
                 runServer);

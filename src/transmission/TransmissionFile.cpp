@@ -3,7 +3,6 @@
 #include "archive/Platform.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodeLengthRules.h"
-#include "fiscal/VerificaCodiciFiscali.h"
 #include "interaction/EventPump.h"
 #include "interaction/Interaction.h"
 #include "transmission/FilingRows.h"
@@ -11,6 +10,7 @@
 #include "transmission/TransmissionRules.h"
 #include "transmission/TransmissionValidator.h"
 #include "transmission/TransmissionWriter.h"
+#include "transmission/VerificaCodiciFiscali.h"
 
 #include <QDir>
 #include <QTemporaryFile>

@@ -3,13 +3,13 @@
 #include "archive/Query.h"
 #include "archive/Tdm.h"
 #include "fiscal/CodiceFiscale.h"
-#include "fiscal/VerificaCodiciFiscali.h"
 #include "interaction/EventPump.h"
 #include "interaction/Interaction.h"
 #include "requests/RequestChecks.h"
 #include "transmission/FilingRows.h"
 #include "transmission/TransmissionFile.h"
 #include "transmission/TransmissionRules.h"
+#include "transmission/VerificaCodiciFiscali.h"
 
 #include <QHash>
 #include <QRegularExpression>

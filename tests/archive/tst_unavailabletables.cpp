@@ -4,9 +4,9 @@
 
 #include "archive/Tdm.h"
 #include "filings/FilingLifecycle.h"
-#include "fiscal/VerificaCodiciFiscali.h"
 #include "reports/PrintRoutines.h"
 #include "transmission/TransmissionFile.h"
+#include "transmission/VerificaCodiciFiscali.h"
 
 #include <QDir>
 #include <QTest>

@@ -10,6 +10,7 @@
 
 #include "app/forms/Startup.h"
 #include "app/forms/TfrmMain.h"
+#include "app/forms/WindowCalls.h"
 #include "archive/Settings.h"
 #include "archive/Tdm.h"
 #include "filings/FilingRequests.h"
@@ -159,6 +160,7 @@ class TestFilingWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { connectWindowCalls(); }
     // The list with its seven columns and the applicant's values; the caption and "Copia in..."
     // follow the filing's state; every control can be reached by a screen reader.
     void showsFiling_data()

@@ -233,7 +233,7 @@ void TestRegistryWindows::editorsAreUsableByKeyboard()
     pers.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pers));
     QCOMPARE(test::accessibilityProblems(&pers), QStringList());
-    pers.ecognome->setFocus();
+    QCOMPARE(QApplication::focusWidget(), pers.ecognome); // opens on "Cognome:", not on the page's tab
     const QList<QWidget*> order{pers.ecognome, pers.enome, pers.ecomune, pers.edatanascita, pers.cbsesso, pers.ecodfis};
     for (int i = 1; i < order.size(); ++i) {
         test::pressEnter(&pers);
@@ -252,6 +252,8 @@ void TestRegistryWindows::editorsAreUsableByKeyboard()
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         QCOMPARE(test::accessibilityProblems(d), QStringList());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && d->isAncestorOf(focus) && !focus->inherits("QTabBar"), qPrintable(d->objectName()));
         delete d;
     }
 }

@@ -10,6 +10,7 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolder.h"
 
+#include "app/forms/WindowCalls.h"
 #include "archive/Query.h"
 #include "archive/Tdm.h"
 #include "filings/FilingLifecycle.h"
@@ -153,6 +154,7 @@ class TestRequestEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { connectWindowCalls(); }
     void filingEnteredWithTheKeyboard()
     {
         TestFolder folder;

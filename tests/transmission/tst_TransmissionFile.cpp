@@ -2,10 +2,10 @@
 #include "ScriptedInteraction.h"
 
 #include "archive/Cp1252.h"
-#include "fiscal/VerificaCodiciFiscali.h"
 #include "transmission/TransmissionFile.h"
 #include "transmission/TransmissionSources.h"
 #include "transmission/TransmissionValidator.h"
+#include "transmission/VerificaCodiciFiscali.h"
 
 #include <QBuffer>
 #include <QDir>

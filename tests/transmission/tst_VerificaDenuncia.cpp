@@ -3,8 +3,8 @@
 
 #include "archive/Settings.h"
 #include "fiscal/CodiceFiscale.h"
-#include "fiscal/VerificaCodiciFiscali.h"
 #include "transmission/TransmissionFile.h"
+#include "transmission/VerificaCodiciFiscali.h"
 #include "transmission/VerificaDenuncia.h"
 
 #include <QDir>

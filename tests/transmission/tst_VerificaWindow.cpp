@@ -5,10 +5,11 @@
 #include "FormChecks.h"
 #include "ScriptedInteraction.h"
 
-#include "fiscal/CodiceFiscale.h"
-#include "reports/ReportEngine.h"
+#include "app/forms/WindowCalls.h"
 #include "filings/FilingLifecycle.h"
 #include "filings/forms/TdlgDenunce.h"
+#include "fiscal/CodiceFiscale.h"
+#include "reports/ReportEngine.h"
 #include "transmission/forms/TdlgVerifica.h"
 
 #include "ModalWatcher.h"
@@ -79,6 +80,7 @@ private:
 
 void TestVerificaWindow::initTestCase()
 {
+    connectWindowCalls();
     m_pictures = qEnvironmentVariable("ZOL_BINARY_DIR") + QStringLiteral("/pictures/");
     QVERIFY(QDir().mkpath(m_pictures));
 }

@@ -2,6 +2,7 @@
 
 #include "app/forms/TdlgAboutBox.h"
 #include "app/forms/TfrmMain.h"
+#include "app/forms/WindowCalls.h"
 #include "archive/Tdm.h"
 #include "interaction/forms/DialogParent.h"
 #include "upgrade/forms/UpgradeWindows.h"
@@ -19,6 +20,7 @@ Startup::~Startup()
 
 bool Startup::start()
 {
+    connectWindowCalls();
     // The about box is the splash: shown at once, over which the archive's own windows (repair
     // progress, upgrade notice) appear while the data module opens it.
     auto* splash = new TdlgAboutBox(nullptr, TdlgAboutBox::Mode::Splash);

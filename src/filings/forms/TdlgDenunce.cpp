@@ -4,15 +4,12 @@
 #include "archive/Tdm.h"
 #include "filings/FilingLifecycle.h"
 #include "filings/FilingRequests.h"
+#include "filings/forms/FilingWindowCalls.h"
 #include "filings/forms/ProgressBarInteraction.h"
 #include "filings/forms/TdlgSelDenuncia.h"
 #include "forms/DataGrid.h"
 #include "forms/Guarded.h"
 #include "interaction/Interaction.h"
-#include "reports/PrintRoutines.h"
-#include "requests/forms/RequestEntry.h"
-#include "transmission/TransmissionFile.h"
-#include "transmission/forms/TdlgVerifica.h"
 
 #include <QCloseEvent>
 #include <QHash>
@@ -134,7 +131,7 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     connect(btnCopiaIn, &QToolButton::clicked, this, guarded(m_dm, [this] { btnCopiaInClick(); }));
     connect(btnCreaFile, &QToolButton::clicked, this, guarded(m_dm, [this] { bCreaFileClick(); }));
     connect(bVerifica, &QToolButton::clicked, this, guarded(m_dm, [this] {
-                ShowVerificaDenuncia(m_dm, m_dm.ttDENUNCE.integer(QStringLiteral("ID_DENUNCIA")), this);
+                filingWindowCalls().checkFiling(m_dm, m_dm.ttDENUNCE.integer(QStringLiteral("ID_DENUNCIA")), this);
             }));
     connect(bInfo, &QToolButton::clicked, this, guarded(m_dm, [this] { bInfoClick(); }));
     connect(AdvGlowButton1, &QToolButton::clicked, this, guarded(m_dm, [this] { AdvGlowButton1Click(); }));
@@ -241,7 +238,7 @@ void TdlgDenunce::bNuovaRichClick()
         ui().error(QStringLiteral("Impossibile aggiungere una richiesta.\n") + why, kTitle);
         return;
     }
-    if (!ChooseRequestType(m_dm, this)) {
+    if (!filingWindowCalls().chooseRequestType(m_dm, this)) {
         r.cancel();
         m_dm.Rollback();
         return;
@@ -253,7 +250,7 @@ void TdlgDenunce::bNuovaRichClick()
         ui().error(QStringLiteral("Impossibile aggiungere una richiesta.\n") + why, kTitle);
         return;
     }
-    EditRichiesta(m_dm, this);
+    filingWindowCalls().editRequest(m_dm, this);
     if (m_dm.InTransaction()) // the editor ends it; nothing may stay half done
         m_dm.Rollback();
 }
@@ -275,7 +272,7 @@ void TdlgDenunce::bEditRichClick()
         ui().error(QStringLiteral("Impossibile modificare la richiesta.\n") + why, kTitle);
         return;
     }
-    EditRichiesta(m_dm, this);
+    filingWindowCalls().editRequest(m_dm, this);
     if (m_dm.InTransaction())
         m_dm.Rollback();
 }
@@ -299,7 +296,7 @@ void TdlgDenunce::bStampaClick()
 {
     if (!checkFilingGuard(m_dm, FilingOperation::Print))
         return;
-    PrintDenuncia(m_dm);
+    filingWindowCalls().printFiling(m_dm);
 }
 
 void TdlgDenunce::bUscitaClick()
@@ -380,7 +377,7 @@ void TdlgDenunce::bCreaFileClick()
         ProgressBar1->setValue(0);
     });
     ProgressBarInteraction onBar(ProgressBar1);
-    CreaFileTrasmissione(m_dm);
+    filingWindowCalls().createTransmissionFile(m_dm);
 }
 
 void TdlgDenunce::bInfoClick()

@@ -164,6 +164,7 @@ void RegistryEditor::finish(const QList<QWidget*>& order)
         setTabOrder(all.at(i - 1), all.at(i));
     setDefaultButton(bSalva);
     setEnterMovesOn(this);
+    m_firstField = order.value(0);
 }
 
 void RegistryEditor::showEvent(QShowEvent* event)
@@ -186,6 +187,9 @@ void RegistryEditor::FormShow()
     m_binding.load();
     for (ComuneField* c : std::as_const(m_comuni))
         c->load(m_dataset);
+    // The first field in input order, not the page's tab, which would otherwise take the focus.
+    if (m_firstField)
+        m_firstField->setFocus();
 }
 
 bool RegistryEditor::storeExtra(QString*)

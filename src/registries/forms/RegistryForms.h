@@ -89,6 +89,7 @@ private:
     QTabWidget* m_pages;
     QGridLayout* m_grid;
     int m_row = 0;
+    QPointer<QWidget> m_firstField; // where the focus goes when the editor opens
     bool m_loaded = false; // the row is shown: a later show event (a restore) keeps what was typed
 };
 

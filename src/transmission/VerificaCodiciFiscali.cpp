@@ -1,4 +1,4 @@
-#include "fiscal/VerificaCodiciFiscali.h"
+#include "transmission/VerificaCodiciFiscali.h"
 
 #include "archive/Cp1252.h"
 #include "archive/Tdm.h"

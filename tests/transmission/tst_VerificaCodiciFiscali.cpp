@@ -1,7 +1,7 @@
 #include "ArchiveFixture.h"
 #include "ScriptedInteraction.h"
 
-#include "fiscal/VerificaCodiciFiscali.h"
+#include "transmission/VerificaCodiciFiscali.h"
 
 #include <QTest>
 
