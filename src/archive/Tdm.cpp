@@ -231,10 +231,8 @@ void Tdm::setUpLookups()
     text(QStringLiteral("lkSESSO"), 1, idr, B, rich.arg(QStringLiteral("PERS_SESSO")));
     text(QStringLiteral("lkAZDENOM"), 60, idr, B, rich.arg(QStringLiteral("AZ_DENOMINAZIONE")));
 
-    // MDPROF keeps the professional's id as text; it is compared as text, since a text that is no
-    // number must find nobody rather than fail the statement.
-    const QString prof =
-        QStringLiteral("SELECT %1 FROM PROFESSIONISTI WHERE CAST(ID_PROFESSIONISTA AS VARCHAR(20)) = TRIM(?)");
+    // MDPROF keeps the professional's id as text; it is compared as a whole number.
+    const QString prof = QStringLiteral("SELECT %1 FROM PROFESSIONISTI WHERE ID_PROFESSIONISTA = CAST(? AS INTEGER)");
     const QString P = QStringLiteral("MDPROF");
     const QString idp = QStringLiteral("ID_PROFESSIONISTA");
     text(QStringLiteral("lkCODFIS"), 16, idp, P, prof.arg(QStringLiteral("CODICE_FISCALE")));

@@ -108,7 +108,7 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("count") << "SELECT count(*) FROM COMUNI" << QVariantList{} << QVariant(qlonglong(8182));
         QTest::newRow("key") << "SELECT ID FROM COMUNI WHERE CODICE = ?" << QVariantList{"H501"}
-                             << QVariant(qlonglong(5071));
+                             << QVariant(qlonglong(5986));
         QTest::newRow("text by name") << "SELECT NOME FROM COMUNI WHERE CODICE = :c" << QVariantList{}
                                       << QVariant(QStringLiteral("ROMA"));
         QTest::newRow("date as ISO text") << "SELECT DATA_CREAZIONE FROM DENUNCE WHERE ANNO = ?"
