@@ -1,9 +1,10 @@
-// The registries at the size an office reaches after decades: how long the applicants window
-// takes to show its first rows and to sort by a clicked column, a prefix search beside the bare
-// SQLite query for the same rows, and the deletion guards' counts over the requests and their
-// links.
+// The registries at the size an office reaches after decades: how long each registry window and
+// the selection list take to show their first rows and to sort by a clicked column, a prefix
+// search beside the bare SQLite query for the same rows, and the deletion guards' counts over the
+// requests and their links. Wall and processor times, with the machine's load.
 //   bench_registries [applicants] [professionals] [companies] [requests]
 //   (default 100000 20000 20000 100000)
+//   BENCH_PICTURE=file.png: the applicants window as it opens, saved as a picture.
 
 #include "SyntheticArchive.h"
 
@@ -13,11 +14,15 @@
 #include "forms/DataGrid.h"
 #include "interaction/Interaction.h"
 #include "registries/RegistryGuards.h"
+#include "registries/RegistryListModel.h"
+#include "registries/RegistryLists.h"
 #include "registries/RegistrySearch.h"
 #include "registries/forms/RegistryListWindow.h"
+#include "registries/forms/TdlgSeleziona.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +90,64 @@ int bareSearch(Tdm& dm, const QString& name)
     return rows;
 }
 
+// Answers "Sì" to every question, and counts the messages.
+struct YesInteraction : QuietInteraction
+{
+    int messages = 0;
+    int message(const QString&, const QString&, Icon, int buttons, int defaultButton) override
+    {
+        ++messages;
+        return (buttons & Yes) ? int(Yes) : defaultButton;
+    }
+};
+
+QString machineLoad()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// A registry window: from its making to its first rows painted, then a sort by each column
+// (a click on the heading until the grid is painted again), then the last row shown.
+template <class W> void runWindow(Tdm& dm, const QString& name, const QString& picture)
+{
+    Timer t;
+    t.start();
+    W window(dm);
+    window.resize(1000, 700);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return;
+    window.grab(); // the first rows painted
+    std::printf("%s window with its first rows (%d rows): %s\n", qPrintable(name), window.grid->model()->rowCount(),
+                qPrintable(t.text()));
+    if (!picture.isEmpty())
+        window.grab().save(picture);
+    QHeaderView* h = window.grid->horizontalHeader();
+    for (int column = 0; column < window.grid->model()->columnCount(); ++column) {
+        t.start();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
+        window.grab();
+        std::printf("  sort by column %d (%s): %s\n", column,
+                    qPrintable(window.grid->model()->headerData(column, Qt::Horizontal).toString()),
+                    qPrintable(t.text()));
+    }
+    t.start();
+    QTest::keyClick(window.grid, Qt::Key_End, Qt::ControlModifier);
+    window.grab();
+    std::printf("  to the last row (Ctrl+End): %s\n", qPrintable(t.text()));
+    if (!picture.isEmpty())
+        window.grab().save(QString(picture).replace(QLatin1String(".png"), QLatin1String("-end.png")));
+    t.start();
+    window.hide();
+    window.show();
+    window.grab();
+    std::printf("  shown again (the list read again): %s\n", qPrintable(t.text()));
+    window.close();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -99,6 +162,7 @@ int main(int argc, char* argv[])
     QuietInteraction quiet;
     InteractionGuard guard(&quiet);
 
+    std::printf("machine load at start (1, 5, 15 min): %s\n", qPrintable(machineLoad()));
     QTemporaryDir dir;
     QString error;
     if (!Installer::createProgramFolder(dir.path(), &error)) {
@@ -126,8 +190,9 @@ int main(int argc, char* argv[])
     dm.DataModuleCreate();
     std::printf("archive opened (the guards' indexes made): %s\n", qPrintable(t.text()));
 
-    // The applicants window, on rows not read yet, as after the start of the program: first the
-    // reading of the rows alone (a second data module on the same archive), then the window.
+    // For comparison, what reading the whole registry into the table's view costs (a second data
+    // module on the same archive): the windows no longer wait for it. Then the windows, on views
+    // whose rows are not read yet, as after the start of the program.
     {
         Tdm other(dir.path());
         other.DataModuleCreate();
@@ -139,33 +204,62 @@ int main(int argc, char* argv[])
         std::printf("sorting them by Codice Fiscale alone: %s\n", qPrintable(t.text()));
         other.DataModuleDestroy();
     }
-    t.start();
-    TfrmRichPers window(dm);
-    window.resize(1000, 700);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-    window.grab(); // the first rows painted
-    std::printf("applicants window with its first rows (%d rows, sorted by Codice Fiscale): %s\n",
-                dm.ttRICHIEDENTI.rowCount(), qPrintable(t.text()));
-    t.start();
-    TfrmRichPers again(dm);
-    again.resize(1000, 700);
-    again.show();
-    QTest::qWaitForWindowExposed(&again);
-    again.grab();
-    std::printf("applicants window opened again: %s\n", qPrintable(t.text()));
-    again.close();
-    QHeaderView* h = window.grid->horizontalHeader();
-    for (int column = 0; column < 4; ++column) {
+    // The applicants' key list alone, beside the bare query of the engine for the same keys.
+    for (const QString& field : {QStringLiteral("PERS_CF"), QStringLiteral("PERS_COGNOME")}) {
+        const RegistryLists::Definition d = RegistryLists::applicants();
+        RegistryListModel list(dm, d.table, d.key, d.columns);
+        list.setOrder(list.columnOf(field), Qt::AscendingOrder);
+        const double ours = medianCpu(5, [&] { list.reload(); });
+        int bareRows = 0;
+        const double bare = medianCpu(5, [&] {
+            Statement s = dm.db().prepare(
+                QStringLiteral("SELECT ID_RICHIEDENTE, %1 FROM RICHIEDENTI ORDER BY 2, 1").arg(field));
+            bareRows = 0;
+            while (s.step()) {
+                s.value(0);
+                s.value(1);
+                ++bareRows;
+            }
+        });
+        std::printf("applicants' keys by %s: %d in %.1f ms processor; bare query %d rows in %.1f ms\n",
+                    qPrintable(field), list.rowCount(), ours, bareRows, bare);
+    }
+    runWindow<TfrmRichPers>(dm, QStringLiteral("applicants"), qEnvironmentVariable("BENCH_PICTURE"));
+    runWindow<TfrmProfessionisti>(dm, QStringLiteral("professionals"), QString());
+    runWindow<TfrmImprese>(dm, QStringLiteral("companies"), QString());
+    for (const char kind : {'R', 'P', 'I'}) {
         t.start();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
-        window.grab();
-        std::printf("sort by column %d (%s): %s\n", column,
-                    qPrintable(window.grid->model()->headerData(column, Qt::Horizontal).toString()),
+        TdlgSeleziona selection(dm, QLatin1Char(kind));
+        selection.show();
+        if (!QTest::qWaitForWindowExposed(&selection))
+            return 1;
+        selection.grab();
+        std::printf("selection list '%c' with its first rows (%d rows): %s\n", kind,
+                    selection.GridSel->model()->rowCount(), qPrintable(t.text()));
+        selection.reject();
+    }
+    // "Elimina" on an applicant a request uses, answered "Sì": from the click to the refusal, on a
+    // view whose rows are not read yet.
+    {
+        YesInteraction yes;
+        InteractionGuard answering(&yes);
+        const qlonglong used = dm.db().scalar(QStringLiteral("SELECT MAX(ID_RICHIEDENTE) FROM RICHIESTE")).toLongLong();
+        t.start();
+        DeleteRichiedente(dm, used);
+        std::printf("guard answer on \"Elimina\" of an applicant in use (%d messages): %s\n", yes.messages,
                     qPrintable(t.text()));
     }
-    window.close();
+    // The first "Modifica " or "Elimina" of a session puts the table's view on the entry: the view
+    // reads its rows then, once.
+    {
+        const qlonglong id = dm.db().scalar(QStringLiteral("SELECT MAX(ID_RICHIEDENTE) FROM RICHIEDENTI")).toLongLong();
+        t.start();
+        dm.ttRICHIEDENTI.locate(QStringLiteral("ID_RICHIEDENTE"), id);
+        std::printf("first edit of a session: the applicants' view on the entry: %s\n", qPrintable(t.text()));
+        t.start();
+        dm.ttRICHIEDENTI.locate(QStringLiteral("ID_RICHIEDENTE"), id / 2);
+        std::printf("a later edit: the view on another entry: %s\n", qPrintable(t.text()));
+    }
 
     for (const char* prefix : {"ROS", "B", "MARIN"}) {
         Query q(&dm, QStringLiteral("Q"));
@@ -192,5 +286,6 @@ int main(int argc, char* argv[])
     std::printf("guard count, professional (MDPROF %lld): %.2f ms\n", a, prof);
     const double impr = medianCpu(7, [&] { countImpresaUses(dm, made.imprese / 2, &a, nullptr); });
     std::printf("guard count, company (MDIMPR %lld): %.2f ms\n", a, impr);
+    std::printf("machine load at end (1, 5, 15 min): %s\n", qPrintable(machineLoad()));
     return 0;
 }

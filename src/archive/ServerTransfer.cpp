@@ -200,71 +200,162 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a.isNull() == b.isNull() && a.toString() == b.toString();
 }
 
-// The first difference between the rows of table on both sides, for the user; empty when they
-// are equal. whereFrom and whereTo name the two sides ("l'archivio", "il server").
-QString firstDifference(const TableDef& table, const QList<Row>& from, const QList<Row>& to, const QString& toName)
+// The rows of a table file at the current layout, in key order, one at a time, each value checked
+// against the server's columns.
+class FileRows
 {
-    const int key = keyIndex(table);
-    for (qsizetype r = 0; r < qMin(from.size(), to.size()); ++r) {
-        const Row& a = from.at(r);
-        const Row& b = to.at(r);
-        for (int c = 0; c < table.columns.size(); ++c) {
-            if (sameValue(a.value(c), b.value(c)))
-                continue;
-            const auto show = [](const QVariant& v) { return v.isNull() ? QStringLiteral("NULL") : shown(v.toString()); };
-            return QStringLiteral("Nel %1 la %2, colonna %3, vale %4 invece di %5.")
-                .arg(toName, rowName(table, a.value(key)), table.columns.at(c).name, show(b.value(c)), show(a.value(c)));
-        }
+public:
+    FileRows(Connection& db, const TableDef& table, const QHash<QString, ServerColumn>& columns)
+        : m_db(db), m_table(table), m_columns(columns), m_key(keyIndex(table)), m_statement(db.prepare(selectAll(table)))
+    {
     }
-    if (from.size() != to.size())
-        return QStringLiteral("Nel %1 la tabella %2 ha %3 righe invece di %4.")
-            .arg(toName, table.name)
-            .arg(to.size())
-            .arg(from.size());
-    return {};
-}
-
-// The rows of a table file at the current layout, each value checked against columns. Problems
-// (one line per value that does not fit) are appended to problems; error is set when the file
-// cannot be read at all.
-bool readTableFile(Connection& db, const TableDef& table, const QHash<QString, ServerColumn>& columns,
-                   QList<Row>* rows, QStringList* problems, QString* error)
-{
-    Statement s = db.prepare(selectAll(table));
-    if (!s.isValid()) {
-        *error = db.error().text;
-        return false;
-    }
-    const int key = keyIndex(table);
-    rows->clear();
-    while (s.step()) {
-        Row row;
-        row.reserve(table.columns.size());
-        for (int c = 0; c < table.columns.size(); ++c) {
-            const ColumnDef& def = table.columns.at(c);
+    // The next row; false at the end and on a failure (error() then tells). A value that does not
+    // fit adds a line to problems and is NULL in the row.
+    bool next(Row* row, QStringList* problems)
+    {
+        if (!m_statement.isValid() || !m_statement.step())
+            return false;
+        sqlite3_stmt* stmt = m_statement.handle();
+        row->clear();
+        row->reserve(m_table.columns.size());
+        for (int c = 0; c < m_table.columns.size(); ++c) {
+            const ColumnDef& def = m_table.columns.at(c);
             QString problem;
-            row.append(storedValue(s.handle(), c, def, columns.value(def.name), &problem));
+            row->append(storedValue(stmt, c, def, m_columns.value(def.name), &problem));
             if (!problem.isEmpty()) {
-                const QVariant k = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.handle(), key)));
-                problems->append(QStringLiteral("Nella %1, colonna %2: %3.").arg(rowName(table, k), def.name, problem));
+                const QVariant k = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, m_key)));
+                problems->append(QStringLiteral("Nella %1, colonna %2: %3.").arg(rowName(m_table, k), def.name, problem));
             }
         }
-        rows->append(row);
+        return true;
     }
-    if (s.error().isError()) {
-        *error = s.error().text;
-        return false;
+    QString error() const
+    {
+        if (!m_statement.isValid())
+            return m_db.error().text;
+        return m_statement.error().isError() ? m_statement.error().text : QString();
     }
-    return true;
-}
 
-qint64 largestKey(const TableDef& table, const QList<Row>& rows)
+private:
+    Connection& m_db;
+    const TableDef& m_table;
+    QHash<QString, ServerColumn> m_columns;
+    int m_key;
+    Statement m_statement;
+};
+
+// The rows of a server table in key order, fetched a batch at a time so that a table of any size
+// takes the memory of one batch.
+class ServerRows
+{
+public:
+    ServerRows(ServerConnection& connection, const TableDef& table)
+        : m_connection(connection), m_table(table), m_key(keyIndex(table))
+    {
+    }
+    // The next row; false at the end and on a failure (failed() then tells).
+    bool next(Row* row)
+    {
+        if (m_at == m_batch.size()) {
+            if (m_done)
+                return false;
+            const QString columns = columnList(m_table);
+            const bool first = m_last.isNull();
+            const QString sql =
+                first ? QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4")
+                            .arg(columns, m_table.name, m_table.keyColumn)
+                            .arg(kBatch)
+                      : QStringLiteral("SELECT %1 FROM %2 WHERE %3 > $1 ORDER BY %3 LIMIT %4")
+                            .arg(columns, m_table.name, m_table.keyColumn)
+                            .arg(kBatch);
+            if (!m_connection.query(sql, first ? QVariantList() : QVariantList{m_last}, &m_batch)) {
+                m_failed = true;
+                m_done = true;
+                m_batch.clear();
+                m_at = 0;
+                return false;
+            }
+            m_at = 0;
+            m_done = m_batch.size() < kBatch;
+            if (m_batch.isEmpty())
+                return false;
+            m_last = m_batch.last().value(m_key);
+        }
+        *row = m_batch.at(m_at++);
+        return true;
+    }
+    bool failed() const { return m_failed; }
+    static constexpr int kBatch = 5000;
+
+private:
+    ServerConnection& m_connection;
+    const TableDef& m_table;
+    int m_key;
+    QList<QVariantList> m_batch;
+    qsizetype m_at = 0;
+    QVariant m_last;
+    bool m_done = false;
+    bool m_failed = false;
+};
+
+// Compares a table on both sides row by row: original is where the rows came from, copy where
+// they went (named copyName in the message). The first difference for the user, empty when the
+// two are equal; readError is set instead when either side cannot be read.
+template <typename Original, typename Copy>
+QString firstDifference(const TableDef& table, Original nextOriginal, Copy nextCopy, const QString& copyName,
+                        QString* readError)
 {
     const int key = keyIndex(table);
-    qint64 largest = 0;
-    for (const Row& r : rows)
-        largest = qMax(largest, r.value(key).toLongLong());
-    return largest;
+    const auto show = [](const QVariant& v) { return v.isNull() ? QStringLiteral("NULL") : shown(v.toString()); };
+    Row a, b;
+    qint64 originals = 0, copies = 0;
+    for (;;) {
+        const bool hasA = nextOriginal(&a);
+        const bool hasB = nextCopy(&b);
+        if (!readError->isEmpty())
+            return {};
+        originals += hasA;
+        copies += hasB;
+        if (!hasA || !hasB) {
+            while (hasA && nextOriginal(&a))
+                ++originals;
+            while (hasB && nextCopy(&b))
+                ++copies;
+            if (!readError->isEmpty() || originals == copies)
+                return {};
+            return QStringLiteral("Nel %1 la tabella %2 ha %3 righe invece di %4.")
+                .arg(copyName, table.name)
+                .arg(copies)
+                .arg(originals);
+        }
+        for (int c = 0; c < table.columns.size(); ++c)
+            if (!sameValue(a.value(c), b.value(c)))
+                return QStringLiteral("Nel %1 la %2, colonna %3, vale %4 invece di %5.")
+                    .arg(copyName, rowName(table, a.value(key)), table.columns.at(c).name, show(b.value(c)),
+                         show(a.value(c)));
+    }
+}
+
+QStringList columnNames(const TableDef& table)
+{
+    QStringList names;
+    for (const ColumnDef& c : table.columns)
+        names << c.name;
+    return names;
+}
+
+// A row as COPY takes it: a null QString for NULL, an empty one for an empty text.
+QStringList copyFields(const Row& row)
+{
+    QStringList fields;
+    fields.reserve(row.size());
+    for (const QVariant& v : row) {
+        if (v.isNull())
+            fields << QString();
+        else
+            fields << (v.toString().isNull() ? QStringLiteral("") : v.toString());
+    }
+    return fields;
 }
 
 } // namespace
@@ -358,6 +449,7 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
     if (!m_connection.exec(QStringLiteral("DELETE FROM COMUNI")))
         return failRollingBack(m_connection.errorText());
 
+    qint64 problemCount = 0;
     for (size_t n = 0; n < files.size(); ++n) {
         const TableDef& t = tables.at(qsizetype(n));
         Connection& db = *files.at(n);
@@ -376,69 +468,99 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
                                                       "sono di un'altra versione del programma.")
                                            .arg(database, t.name, c.name));
 
-        QList<Row> rows;
-        QString error;
-        const qsizetype problemsBefore = m_problems.size();
-        if (!readTableFile(db, t, columns, &rows, &m_problems, &error))
-            return failRollingBack(QStringLiteral("Impossibile leggere la tabella %1 dell'archivio: %2").arg(t.name, error));
-        if (!m_problems.isEmpty()) {
-            // The other tables are still checked, so that every value to correct is named at once.
-            if (m_problems.size() > problemsBefore)
-                say(QStringLiteral("Tabella %1: %2 valori non entrano nelle colonne del server")
-                        .arg(t.name)
-                        .arg(m_problems.size() - problemsBefore));
-            continue;
+        // The rows go to the server a batch at a time while every value is checked. Once a value does
+        // not fit nothing more is sent (all of it is rolled back), but the checking goes on, so
+        // that every value to correct is named at once.
+        const QStringList names = columnNames(t);
+        const int key = keyIndex(t);
+        qint64 rows = 0;
+        qint64 largest = 0;
+        const qint64 problemsBefore = problemCount;
+        QList<QStringList> batch;
+        const auto send = [&]() {
+            const bool ok = problemCount > 0 || batch.isEmpty() || m_connection.copyRows(t.name, names, batch);
+            batch.clear();
+            return ok;
+        };
+        {
+            FileRows file(db, t, columns);
+            Row row;
+            QStringList problems;
+            while (file.next(&row, &problems)) {
+                ++rows;
+                largest = qMax(largest, row.value(key).toLongLong());
+                if (!problems.isEmpty()) {
+                    problemCount += problems.size();
+                    m_problems << problems.mid(0, qMax<qsizetype>(0, kShownProblems - m_problems.size()));
+                    problems.clear();
+                }
+                if (problemCount == 0)
+                    batch << copyFields(row);
+                // COPY writes the identity columns as given, as INSERT does with OVERRIDING SYSTEM VALUE.
+                if (batch.size() >= ServerRows::kBatch && !send())
+                    return failRollingBack(QStringLiteral("Impossibile copiare la tabella %1 nel database %2: %3")
+                                               .arg(t.name, database, m_connection.errorText()));
+            }
+            if (!file.error().isEmpty())
+                return failRollingBack(
+                    QStringLiteral("Impossibile leggere la tabella %1 dell'archivio: %2").arg(t.name, file.error()));
+            if (!send())
+                return failRollingBack(QStringLiteral("Impossibile copiare la tabella %1 nel database %2: %3")
+                                           .arg(t.name, database, m_connection.errorText()));
         }
+        if (problemCount > problemsBefore)
+            say(QStringLiteral("Tabella %1: %2 valori non entrano nelle colonne del server")
+                    .arg(t.name)
+                    .arg(problemCount - problemsBefore));
+        if (problemCount > 0)
+            continue;
+        say(QStringLiteral("Tabella %1: %2 righe").arg(t.name).arg(rows));
 
         // The counter of an AUTOINCREMENT key may stand above the largest key left (rows deleted):
         // a key handed out once is never handed out again, on the server either.
-        qint64 counter = largestKey(t, rows);
-        const QVariant seq =
-            db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {t.name});
+        qint64 counter = largest;
+        const QVariant seq = db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {t.name});
         if (seq.isValid())
             counter = qMax(counter, seq.toLongLong());
-
-        QList<QStringList> copy;
-        copy.reserve(rows.size());
-        QStringList names;
-        for (const ColumnDef& c : t.columns)
-            names << c.name;
-        for (const Row& r : rows) {
-            QStringList fields;
-            fields.reserve(r.size());
-            for (const QVariant& v : r)
-                fields << (v.isNull() ? QString() : v.toString().isNull() ? QStringLiteral("") : v.toString());
-            copy << fields;
-        }
-        say(QStringLiteral("Tabella %1: %2 righe").arg(t.name).arg(rows.size()));
-        // COPY writes the identity columns as given, as INSERT does with OVERRIDING SYSTEM VALUE.
-        if (!rows.isEmpty() && !m_connection.copyRows(t.name, names, copy))
-            return failRollingBack(QStringLiteral("Impossibile copiare la tabella %1 nel database %2: %3")
-                                       .arg(t.name, database, m_connection.errorText()));
         if (!m_connection.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3, $4)"),
                                {t.name.toLower(), t.keyColumn.toLower(), QString::number(qMax<qint64>(counter, 1)),
                                 counter > 0 ? QStringLiteral("true") : QStringLiteral("false")}))
             return failRollingBack(QStringLiteral("Impossibile impostare il contatore delle chiavi della tabella %1: %2")
                                        .arg(t.name, m_connection.errorText()));
 
-        QList<QVariantList> back;
-        if (!m_connection.query(selectAll(t), {}, &back))
-            return failRollingBack(m_connection.errorText());
-        const QString difference = firstDifference(t, rows, back, QStringLiteral("database %1").arg(database));
+        // Read back from the server and compared with the file, row by row.
+        FileRows file(db, t, columns);
+        ServerRows server(m_connection, t);
+        QString readError;
+        QStringList unused;
+        const QString difference = firstDifference(
+            t,
+            [&](Row* r) {
+                const bool has = file.next(r, &unused);
+                if (!file.error().isEmpty())
+                    readError = QStringLiteral("Impossibile rileggere la tabella %1 dell'archivio: %2").arg(t.name, file.error());
+                return has;
+            },
+            [&](Row* r) {
+                const bool has = server.next(r);
+                if (server.failed())
+                    readError = m_connection.errorText();
+                return has;
+            },
+            QStringLiteral("database %1").arg(database), &readError);
+        if (!readError.isEmpty())
+            return failRollingBack(readError);
         if (!difference.isEmpty())
             return failRollingBack(difference + QStringLiteral(" Nulla è stato importato."));
-        m_counts.append({t.name, int(rows.size())});
+        m_counts.append({t.name, int(rows)});
     }
 
-    if (!m_problems.isEmpty()) {
-        const qsizetype count = m_problems.size();
-        if (count > kShownProblems) {
-            m_problems = m_problems.mid(0, kShownProblems);
-            m_problems << QStringLiteral("... e altri %1.").arg(count - kShownProblems);
-        }
+    if (problemCount > 0) {
+        if (problemCount > m_problems.size())
+            m_problems << QStringLiteral("... e altri %1.").arg(problemCount - m_problems.size());
         return failRollingBack(QStringLiteral("%1 valori dell'archivio non entrano nelle colonne del server: nulla è "
                                               "stato importato nel database %2.")
-                                   .arg(count)
+                                   .arg(problemCount)
                                    .arg(database));
     }
     if (!m_connection.exec(QStringLiteral("COMMIT")))
@@ -503,10 +625,48 @@ bool ServerTransfer::exportArchive(const QString& programFolder)
     const QString data = built + QStringLiteral("/dati/");
 
     for (const TableDef& t : Schema::tables()) {
-        QList<QVariantList> rows;
-        if (!m_connection.query(selectAll(t), {}, &rows))
-            return abandon(QStringLiteral("Impossibile leggere la tabella %1 dal database %2: %3")
-                               .arg(t.name, database, m_connection.errorText()));
+        const QString path = data + t.fileName();
+        Connection db;
+        const auto fileFailed = [&](const QString& why) {
+            return abandon(QStringLiteral("Impossibile scrivere la tabella %1 (%2): %3").arg(t.name, native(path), why));
+        };
+        if (!db.open(path) || !db.exec(QStringLiteral("BEGIN")) ||
+            !db.exec(QStringLiteral("DELETE FROM %1").arg(t.name)))
+            return fileFailed(db.error().text);
+        QStringList marks;
+        for (int c = 0; c < t.columns.size(); ++c)
+            marks << QStringLiteral("?");
+        Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(t.name, columnList(t), marks.join(QStringLiteral(", "))));
+        if (!insert.isValid())
+            return fileFailed(db.error().text);
+        const int key = keyIndex(t);
+        qint64 rows = 0;
+        qint64 largest = 0;
+        {
+            ServerRows server(m_connection, t);
+            Row r;
+            while (server.next(&r)) {
+                ++rows;
+                largest = qMax(largest, r.value(key).toLongLong());
+                for (int c = 0; c < t.columns.size(); ++c) {
+                    const QVariant v = r.value(c);
+                    const ColumnType type = t.columns.at(c).type;
+                    if (v.isNull())
+                        insert.bind(c + 1, QVariant());
+                    else if (type == ColumnType::Text || type == ColumnType::Date)
+                        insert.bind(c + 1, v.toString());
+                    else
+                        insert.bind(c + 1, v.toLongLong());
+                }
+                if (!insert.exec())
+                    return fileFailed(insert.error().text);
+                insert.reset();
+            }
+            if (server.failed())
+                return abandon(QStringLiteral("Impossibile leggere la tabella %1 dal database %2: %3")
+                                   .arg(t.name, database, m_connection.errorText()));
+        }
         bool ok = false;
         const QVariant last = m_connection.scalar(
             QStringLiteral("SELECT pg_sequence_last_value(pg_get_serial_sequence($1, $2)::regclass)"),
@@ -514,61 +674,47 @@ bool ServerTransfer::exportArchive(const QString& programFolder)
         if (!ok)
             return abandon(QStringLiteral("Impossibile leggere il contatore delle chiavi della tabella %1: %2")
                                .arg(t.name, m_connection.errorText()));
-        const qint64 counter = qMax(largestKey(t, rows), last.isNull() ? 0 : last.toLongLong());
-        say(QStringLiteral("Tabella %1: %2 righe").arg(t.name).arg(rows.size()));
-
-        const QString path = data + t.fileName();
-        const auto fileFailed = [&](Connection& db) {
-            return abandon(QStringLiteral("Impossibile scrivere la tabella %1 (%2): %3")
-                               .arg(t.name, native(path), db.error().text));
-        };
-        Connection db;
-        if (!db.open(path) || !db.exec(QStringLiteral("BEGIN")) ||
-            !db.exec(QStringLiteral("DELETE FROM %1").arg(t.name)))
-            return fileFailed(db);
-        QStringList marks;
-        for (int c = 0; c < t.columns.size(); ++c)
-            marks << QStringLiteral("?");
-        Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(t.name, columnList(t), marks.join(QStringLiteral(", "))));
-        if (!insert.isValid())
-            return fileFailed(db);
-        for (const QVariantList& r : std::as_const(rows)) {
-            for (int c = 0; c < t.columns.size(); ++c) {
-                const QVariant v = r.value(c);
-                const ColumnType type = t.columns.at(c).type;
-                if (v.isNull())
-                    insert.bind(c + 1, QVariant());
-                else if (type == ColumnType::Text || type == ColumnType::Date)
-                    insert.bind(c + 1, v.toString());
-                else
-                    insert.bind(c + 1, v.toLongLong());
-            }
-            if (!insert.exec())
-                return abandon(QStringLiteral("Impossibile scrivere la tabella %1 (%2): %3")
-                                   .arg(t.name, native(path), insert.error().text));
-            insert.reset();
-        }
         // The next key of the program folder comes above every key the server has handed out.
+        const qint64 counter = qMax(largest, last.isNull() ? 0 : last.toLongLong());
         if (!db.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), QVariantList{t.name}) ||
             !db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
                      QVariantList{t.name, counter}) ||
             !db.exec(QStringLiteral("COMMIT")))
-            return fileFailed(db);
+            return fileFailed(db.error().text);
+        say(QStringLiteral("Tabella %1: %2 righe").arg(t.name).arg(rows));
 
-        QList<Row> back;
+        // Read back from the file and compared with the server, row by row.
         QHash<QString, ServerColumn> columns;
         for (const ColumnDef& c : t.columns)
             columns.insert(c.name, layoutColumn(c));
+        FileRows file(db, t, columns);
+        ServerRows server(m_connection, t);
+        QString readError;
         QStringList problems;
-        if (!readTableFile(db, t, columns, &back, &problems, &why))
-            return abandon(QStringLiteral("Impossibile rileggere la tabella %1 (%2): %3").arg(t.name, native(path), why));
-        QString difference = firstDifference(t, rows, back, QStringLiteral("file %1").arg(native(path)));
+        QString difference = firstDifference(
+            t,
+            [&](Row* r) {
+                const bool has = server.next(r);
+                if (server.failed())
+                    readError = QStringLiteral("Impossibile leggere la tabella %1 dal database %2: %3")
+                                    .arg(t.name, database, m_connection.errorText());
+                return has;
+            },
+            [&](Row* r) {
+                const bool has = file.next(r, &problems);
+                if (!file.error().isEmpty())
+                    readError = QStringLiteral("Impossibile rileggere la tabella %1 (%2): %3")
+                                    .arg(t.name, native(path), file.error());
+                return has;
+            },
+            QStringLiteral("file %1").arg(native(path)), &readError);
+        if (!readError.isEmpty())
+            return abandon(readError);
         if (difference.isEmpty() && !problems.isEmpty())
             difference = problems.first();
         if (!difference.isEmpty())
             return abandon(difference + QStringLiteral(" L'esportazione è stata annullata."));
-        m_counts.append({t.name, int(rows.size())});
+        m_counts.append({t.name, int(rows)});
     }
     m_connection.exec(QStringLiteral("COMMIT"));
 

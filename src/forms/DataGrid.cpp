@@ -45,6 +45,17 @@ void DataGrid::setDataset(Dataset* dataset, const QStringList& fields, const QSt
     m_binder = new DatasetBinder(this, dataset, this);
 }
 
+void DataGrid::setListModel(QAbstractItemModel* model)
+{
+    delete m_binder;
+    m_binder = nullptr;
+    QAbstractItemModel* old = QTableView::model();
+    m_model = nullptr;
+    setModel(model);
+    if (old && old->parent() == this && old != model)
+        delete old;
+}
+
 Dataset* DataGrid::dataset() const
 {
     return m_model ? m_model->dataset() : nullptr;
@@ -84,14 +95,22 @@ QList<int> DataGrid::selectedRows() const
 
 void DataGrid::headingClicked(int column)
 {
-    if (!m_sortable || !m_model || !dataset())
+    if (!m_sortable || !model())
         return;
     QHeaderView* h = horizontalHeader();
     // A second click on the same heading: the header has already turned its indicator round.
     const bool same = h->isSortIndicatorShown() && h->sortIndicatorSection() == column;
     const Qt::SortOrder order = same ? h->sortIndicatorOrder() : Qt::AscendingOrder;
-    if (!dataset()->sortBy(m_model->fieldAt(column), order))
+    if (m_model && dataset()) {
+        if (!dataset()->sortBy(m_model->fieldAt(column), order))
+            return;
+    } else if (!m_model) {
+        model()->sort(column, order);
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    } else {
         return;
+    }
     h->setSortIndicatorShown(true);
     h->setSortIndicator(column, order);
 }

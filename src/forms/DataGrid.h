@@ -34,6 +34,10 @@ public:
     // fields empty: every field of the data set. The grid's model is made here.
     void setDataset(Dataset* dataset, const QStringList& fields = {}, const QStringList& headers = {});
     Dataset* dataset() const;
+    // A grid over a model of its own instead of a data set (a registry list that reads only the
+    // rows it shows): a heading click calls the model's sort(), and the current row stays on its
+    // entry. The grid does not take ownership.
+    void setListModel(QAbstractItemModel* model);
     DatasetModel* datasetModel() const { return m_model; }
 
     // Widths in pixels of the first columns; the last column takes the rest of the grid.

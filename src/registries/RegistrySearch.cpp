@@ -90,6 +90,30 @@ bool openSelection(Query& query, QChar kind)
     return true;
 }
 
+RegistryLists::Definition selectionList(QChar kind)
+{
+    const QString cf = QStringLiteral("CF");
+    const QString name = QStringLiteral("NOME");
+    const QString cfHeader = QStringLiteral("Codice Fiscale / P.IVA");
+    const QString nameHeader = QStringLiteral("Cognome / Denominazione");
+    if (kind == QLatin1Char('R'))
+        return {QStringLiteral("RICHIEDENTI"),
+                QStringLiteral("ID_RICHIEDENTE"),
+                {{cf, cfHeader, QStringLiteral("PERS_CF")}, {name, nameHeader, kApplicantName}},
+                name};
+    if (kind == QLatin1Char('P'))
+        return {QStringLiteral("PROFESSIONISTI"),
+                QStringLiteral("ID_PROFESSIONISTA"),
+                {{cf, cfHeader, QStringLiteral("CODICE_FISCALE")}, {name, nameHeader, kProfessionalName}},
+                name};
+    return {QStringLiteral("IMPRESE"),
+            QStringLiteral("ID_IMPRESA"),
+            {{cf, cfHeader, QStringLiteral("PARTITA_IVA")},
+             {name, nameHeader, QStringLiteral("DENOMINAZIONE")},
+             {QStringLiteral("ID_COMUNE"), QStringLiteral("ID_COMUNE"), {}}},
+            name};
+}
+
 QString countText(int rows)
 {
     return QStringLiteral("Nominativi trovati: %1").arg(rows);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registries/RegistryLists.h"
+
 #include <QChar>
 #include <QString>
 
@@ -34,6 +36,10 @@ Outcome search(Query& query, QChar kind, const QString& name, const QString& cod
 // Fills query with the selection list of kind (any letter other than 'R' and 'P' gives the
 // companies), in alphabetical order of NOME.
 bool openSelection(Query& query, QChar kind);
+
+// The selection list of kind for a grid that reads only the rows it shows: columns CF and NOME,
+// and for companies ID_COMUNE, opening in alphabetical order of NOME.
+RegistryLists::Definition selectionList(QChar kind);
 
 // "Nominativi trovati: N"
 QString countText(int rows);

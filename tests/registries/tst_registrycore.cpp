@@ -8,6 +8,8 @@
 #include "archive/Query.h"
 #include "registries/RegistryChecks.h"
 #include "registries/RegistryGuards.h"
+#include "registries/RegistryListModel.h"
+#include "registries/RegistryLists.h"
 #include "registries/RegistrySearch.h"
 
 #include <QTest>
@@ -26,6 +28,21 @@ QStringList column(Dataset& ds, const QString& field)
     for (int i = 0; i < ds.rowCount(); ++i)
         out << ds.valueAt(i, field).toString();
     return out;
+}
+
+QStringList column(const RegistryListModel& m, int c)
+{
+    QStringList out;
+    for (int i = 0; i < m.rowCount(); ++i)
+        out << m.valueAt(i, c).toString();
+    return out;
+}
+
+RegistryListModel* listOf(Tdm& dm, const RegistryLists::Definition& d, QObject* parent)
+{
+    auto* m = new RegistryListModel(dm, d.table, d.key, d.columns, parent);
+    m->setOrder(m->columnOf(d.sortField), Qt::AscendingOrder);
+    return m;
 }
 
 } // namespace
@@ -47,6 +64,10 @@ private slots:
     void searchWithoutKindOrCriteria();
     void searchTextIsBoundNeverInTheStatement();
     void selectionLists();
+    void listOrderIsTheViewsOrder_data();
+    void listOrderIsTheViewsOrder();
+    void listReadsOnlyTheRowsShown();
+    void listWithBadStoredValues();
     void checks_data();
     void checks();
 };
@@ -169,6 +190,14 @@ void TestRegistryCore::guardOnEmptyRegistryAsksNothing()
     QVERIFY(!DeleteProfessionista(a.dm, 1));
     QVERIFY(!DeleteRichiedente(a.dm, 1));
     QVERIFY(user.messages.isEmpty());
+    // Nor on an entry deleted meanwhile by someone else, while the registry holds others.
+    const qlonglong kept = a.person(QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+    const qlonglong gone = a.person(QStringLiteral("BIANCHI"), QStringLiteral("ANNA"));
+    a.refresh();
+    QVERIFY(a.exec(QStringLiteral("DELETE FROM RICHIEDENTI WHERE ID_RICHIEDENTE = ?"), {gone}));
+    QVERIFY(!DeleteRichiedente(a.dm, gone));
+    QVERIFY(user.messages.isEmpty());
+    QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM RICHIEDENTI WHERE ID_RICHIEDENTE = ?"), {kept}), 1);
 }
 
 // Another program holds the table file: the deletion is refused by the archive, the user is told,
@@ -352,6 +381,131 @@ void TestRegistryCore::selectionLists()
     QVERIFY(RegistrySearch::openSelection(q, QLatin1Char('I')));
     QCOMPARE(column(q, QStringLiteral("NOME")), QStringList({"ALFA", "BETA"}));
     QCOMPARE(q.valueAt(1, QStringLiteral("ID_COMUNE")).toLongLong(), comune);
+
+    // The same lists as the selection window reads them, a page at a time.
+    QObject owner;
+    RegistryListModel* applicants = listOf(a.dm, RegistrySearch::selectionList(QLatin1Char('R')), &owner);
+    QVERIFY(applicants->reload());
+    QCOMPARE(column(*applicants, 1),
+             QStringList({"D'ANGELO PIA", "DA SILVA JOAO", "FORLÌ SRL", "FORLIMPOPOLI SPA", "ZANCHI ADA"}));
+    QCOMPARE(column(*applicants, 0), QStringList({"", "", "", "", "ZNCDAA"}));
+    RegistryListModel* companies = listOf(a.dm, RegistrySearch::selectionList(QLatin1Char('I')), &owner);
+    QVERIFY(companies->reload());
+    QCOMPARE(column(*companies, 1), QStringList({"ALFA", "BETA"}));
+    QCOMPARE(companies->valueAt(1, 2).toLongLong(), comune);
+}
+
+// The grid's list in the same order as the table's view sorted by the same field: accents and
+// small letters aside, missing values first, equal names in the order they were entered.
+void TestRegistryCore::listOrderIsTheViewsOrder_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList ascending{" ",          "D'ANGELO PIA", "DA SILVA JOAO", "ÉLITE ADA",   "FORLÌ LEA",
+                                "FORLIMPOPOLI UGO", "ROSSI MARIO", "ROSSI ANNA",  "rossi lia", "ZANCHI ADA"};
+    QStringList descending{"ZANCHI ADA", "rossi lia", "ROSSI MARIO", "ROSSI ANNA", "FORLIMPOPOLI UGO",
+                           "FORLÌ LEA",  "ÉLITE ADA", "DA SILVA JOAO", "D'ANGELO PIA", " "};
+    QTest::newRow("ascending") << int(Qt::AscendingOrder) << ascending;
+    QTest::newRow("descending") << int(Qt::DescendingOrder) << descending;
+}
+
+void TestRegistryCore::listOrderIsTheViewsOrder()
+{
+    QFETCH(int, order);
+    QFETCH(QStringList, expected);
+    RegistryArchive a;
+    a.person(QStringLiteral("ZANCHI"), QStringLiteral("ADA"));
+    a.person(QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+    a.person(QStringLiteral("FORLIMPOPOLI"), QStringLiteral("UGO"));
+    a.person(QStringLiteral("rossi"), QStringLiteral("lia"));
+    a.person(QStringLiteral("FORLÌ"), QStringLiteral("LEA"));
+    a.subject(QStringLiteral("ALFA SRL"));
+    a.person(QStringLiteral("DA SILVA"), QStringLiteral("JOAO"));
+    a.person(QStringLiteral("ROSSI"), QStringLiteral("ANNA"));
+    a.person(QStringLiteral("ÉLITE"), QStringLiteral("ADA"));
+    a.person(QStringLiteral("D'ANGELO"), QStringLiteral("PIA"));
+    a.refresh();
+    QObject owner;
+    RegistryListModel* list = listOf(a.dm, RegistryLists::applicants(), &owner);
+    QVERIFY(list->reload());
+    QVERIFY(list->sortByColumn(1, Qt::SortOrder(order)));
+    QStringList names;
+    for (int r = 0; r < list->rowCount(); ++r)
+        names << list->valueAt(r, 1).toString() + QLatin1Char(' ') + list->valueAt(r, 2).toString();
+    QCOMPARE(names, expected);
+    Table& view = a.dm.ttRICHIEDENTI;
+    QVERIFY(view.sortBy(QStringLiteral("PERS_COGNOME"), Qt::SortOrder(order)));
+    QStringList viewNames;
+    for (int r = 0; r < view.rowCount(); ++r)
+        viewNames << view.valueAt(r, QStringLiteral("PERS_COGNOME")).toString() + QLatin1Char(' ') +
+                         view.valueAt(r, QStringLiteral("PERS_NOME")).toString();
+    QCOMPARE(names, viewNames);
+}
+
+// A list of thousands of entries reads the page of the rows asked for, not the registry.
+void TestRegistryCore::listReadsOnlyTheRowsShown()
+{
+    RegistryArchive a;
+    QVERIFY(a.dm.StartTransaction());
+    for (int i = 2999; i >= 0; --i)
+        a.professional(QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("N%1").arg(i),
+                       QStringLiteral("CF%1").arg(i));
+    QVERIFY(a.dm.Commit());
+    QObject owner;
+    RegistryListModel* list = listOf(a.dm, RegistryLists::professionals(), &owner);
+    QVERIFY(list->reload());
+    QCOMPARE(list->rowCount(), 3000);
+    QCOMPARE(list->pagesRead(), 0);
+    QCOMPARE(list->valueAt(2100, 0).toString(), QStringLiteral("P2100"));
+    QCOMPARE(list->valueAt(2101, 2).toString(), QStringLiteral("CF2101"));
+    QCOMPARE(list->valueAt(2101, 3).toLongLong(), 2);
+    QCOMPARE(list->pagesRead(), 1);
+    // Sorted the other way round by surname: the first row is the last name.
+    QVERIFY(list->sortByColumn(0, Qt::DescendingOrder));
+    QCOMPARE(list->valueAt(0, 1).toString(), QStringLiteral("N2999"));
+    QCOMPARE(list->rowOfKey(list->keyAt(5)), 5);
+    // An entry deleted elsewhere shows empty cells until the list is read again.
+    const qlonglong gone = list->keyAt(1);
+    QVERIFY(a.exec(QStringLiteral("DELETE FROM PROFESSIONISTI WHERE ID_PROFESSIONISTA = ?"), {gone}));
+    QVERIFY(list->sortByColumn(0, Qt::DescendingOrder));
+    QCOMPARE(list->rowCount(), 2999);
+    QCOMPARE(list->rowOfKey(gone), -1);
+    QCOMPARE(list->valueAt(1, 0).toString(), QStringLiteral("P2997"));
+
+    // The companies' seat comes from COMUNI, for the rows shown.
+    const qlonglong roma = a.comuneId(QStringLiteral("H501"));
+    a.company(QStringLiteral("BETA"), QStringLiteral("2"), roma);
+    a.company(QStringLiteral("ALFA"), QStringLiteral("1"));
+    RegistryListModel* companies = listOf(a.dm, RegistryLists::companies(), &owner);
+    QVERIFY(companies->reload());
+    QCOMPARE(column(*companies, 1), QStringList({"1", "2"}));
+    QCOMPARE(column(*companies, 2), QStringList({"", "ROMA"}));
+    QCOMPARE(column(*companies, 3), QStringList({"", "RM"}));
+    QVERIFY(companies->sortByColumn(2, Qt::DescendingOrder));
+    QCOMPARE(column(*companies, 0), QStringList({"BETA", "ALFA"}));
+}
+
+// Values the archive should not hold (a text in a number column, an empty text) neither stop the
+// list nor break its order; an unreadable table gives an empty list with the engine's reason.
+void TestRegistryCore::listWithBadStoredValues()
+{
+    RegistryArchive a;
+    a.professional(QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("1"));
+    a.professional(QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2"));
+    a.professional(QStringLiteral("C"), QStringLiteral("Z"), QStringLiteral("3"));
+    QVERIFY(a.exec(QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = 'NOVE' WHERE COGNOME = 'A'")));
+    QVERIFY(a.exec(QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = NULL, COGNOME = '' WHERE COGNOME = 'C'")));
+    QObject owner;
+    RegistryListModel* list = listOf(a.dm, RegistryLists::professionals(), &owner);
+    QVERIFY(list->reload());
+    QCOMPARE(column(*list, 1), QStringList({"Z", "Y", "X"}));
+    QVERIFY(list->sortByColumn(3));
+    QCOMPARE(column(*list, 3), QStringList({"", "2", "NOVE"}));
+
+    QVERIFY(a.exec(QStringLiteral("DROP TABLE PROFESSIONISTI")));
+    QVERIFY(!list->reload());
+    QCOMPARE(list->rowCount(), 0);
+    QVERIFY(list->errorString().contains(QStringLiteral("PROFESSIONISTI")));
 }
 
 void TestRegistryCore::checks_data()

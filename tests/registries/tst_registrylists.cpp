@@ -67,6 +67,7 @@ private slots:
     void applicantsToolbar();
     void professionalsAndCompaniesLists();
     void deleteFromTheList();
+    void listFollowsEditsDeletesAndSorting();
     void printFromTheList();
     void searchDialog();
     void searchDoubleClickOpensTheRightEditor_data();
@@ -213,6 +214,59 @@ void TestRegistryLists::deleteFromTheList()
     QTest::mouseClick(w.bElimina, Qt::LeftButton);
     QCOMPARE(gridColumn(w.grid, 0), QStringList{"ALFA SRL"});
     QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM IMPRESE WHERE DENOMINAZIONE = 'BETA SPA'")), 0);
+}
+
+// The entry edited stays current where the order takes it; after a deletion the row at the same
+// place is current; a sort keeps the current entry; the print follows the order on screen.
+void TestRegistryLists::listFollowsEditsDeletesAndSorting()
+{
+    RegistryArchive a;
+    ScriptedInteraction user;
+    const auto valid = [](const QString& first15) { return first15 + CarattereControllo(first15); };
+    a.professional(QStringLiteral("BIANCHI"), QStringLiteral("ADA"), valid(QStringLiteral("BNCDAA70A41H501")));
+    a.professional(QStringLiteral("NERI"), QStringLiteral("LUCA"), valid(QStringLiteral("NRELCU70A01H501")));
+    a.professional(QStringLiteral("VERDI"), QStringLiteral("PIO"), valid(QStringLiteral("VRDPIO70A01H501")));
+    a.refresh();
+    TfrmProfessionisti w(a.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.grid->currentIndex().row(), 0);
+    {
+        ModalScript script;
+        script.then([](QDialog* d) {
+            auto* p = qobject_cast<TdlgProfessionista*>(d);
+            QCOMPARE(p->ecognome->text(), QStringLiteral("BIANCHI"));
+            p->ecognome->setText(QStringLiteral("ZETA"));
+            QTest::mouseClick(p->bSalva, Qt::LeftButton);
+        });
+        // Enter on the grid does what "Modifica " does.
+        w.grid->setFocus();
+        QTest::keyClick(w.grid, Qt::Key_Return);
+        QCOMPARE(script.shown, QStringList{"dlgProfessionista"});
+    }
+    QCOMPARE(user.texts(), QStringList());
+    QCOMPARE(gridColumn(w.grid, 0), QStringList({"NERI", "VERDI", "ZETA"}));
+    QCOMPARE(w.grid->currentIndex().row(), 2);
+
+    w.grid->selectRow(1);
+    user.answer(Interaction::Yes);
+    QTest::mouseClick(w.bElimina, Qt::LeftButton);
+    QCOMPARE(gridColumn(w.grid, 0), QStringList({"NERI", "ZETA"}));
+    QCOMPARE(w.grid->currentIndex().data().toString(), QStringLiteral("ZETA"));
+    QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM PROFESSIONISTI WHERE COGNOME = 'VERDI'")), 0);
+
+    // By first name: ZETA (ADA) first, and still current.
+    QTest::mouseClick(w.grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(w.grid->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    QCOMPARE(gridColumn(w.grid, 0), QStringList({"ZETA", "NERI"}));
+    QCOMPARE(w.grid->currentIndex().row(), 0);
+    QVERIFY(w.bModifica->isEnabled());
+
+    QTest::mouseClick(w.bStampa, Qt::LeftButton);
+    QCOMPARE(user.reports.size(), 1);
+    QCOMPARE(user.reports.at(0).master, &a.dm.ttPROFESSIONISTI);
+    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(0, QStringLiteral("COGNOME")).toString(), QStringLiteral("ZETA"));
+    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(1, QStringLiteral("COGNOME")).toString(), QStringLiteral("NERI"));
 }
 
 void TestRegistryLists::printFromTheList()

@@ -34,6 +34,8 @@ private slots:
     void importKilledLeavesTheServerAsBefore();
     void connectionFailures_data();
     void connectionFailures();
+    void usage_data();
+    void usage();
     void exportTarget_data();
     void exportTarget();
     void exportKilledLeavesNoFolder();
@@ -185,6 +187,9 @@ bool TestServerTransfer::fillArchive(ArchiveFixture& a)
     // Characters that the server's bulk load escapes, and an empty text that is not NULL.
     a.exec("UPDATE RICHIEDENTI SET PERS_CNASCITA = ?, AZ_COMUNE = '' WHERE ID_RICHIEDENTE = ?",
            {QStringLiteral("A\\B\tC\nD\rE \\N;«€»"), person});
+    // The archive's own municipality list, which replaces the one "server init" loaded.
+    a.exec("INSERT INTO COMUNI (CODICE, NOME, PROV, CAP) VALUES ('M999', 'BORGO NUOVO', 'TN', '38099')");
+    a.exec("DELETE FROM COMUNI WHERE ID = (SELECT MIN(ID) FROM COMUNI WHERE CODICE NOT IN ('H501', 'F205', 'Z404'))");
     QString error;
     for (const TableDef& t : Schema::tables())
         if (a.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.name)).toInt() == 0)
@@ -266,22 +271,22 @@ void TestServerTransfer::roundTrip()
 void TestServerTransfer::importRefused_data()
 {
     QTest::addColumn<QString>("sourceChange"); // on the embedded archive
-    QTest::addColumn<QString>("serverChange"); // on the server archive after init
+    QTest::addColumn<QStringList>("serverChange"); // on the server archive after init
     QTest::addColumn<QStringList>("errLines"); // %D: the database
 
     QTest::newRow("server archive in use")
-        << QString() << "INSERT INTO RICHIEDENTI (PERS_COGNOME) VALUES ('VERDI')"
+        << QString() << QStringList{"INSERT INTO RICHIEDENTI (PERS_COGNOME) VALUES ('VERDI')"}
         << QStringList{"Il database %D contiene già dei dati (tabelle RICHIEDENTI): un archivio si importa solo in un "
                        "archivio appena creato con «zolctl server init». Nulla è stato modificato."};
     QTest::newRow("text too wide")
         << "UPDATE IMPRESE SET DENOMINAZIONE = 'IMPRESA EDILE ' || 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789X'"
-        << QString()
+        << QStringList()
         << QStringList{"Nella tabella IMPRESE, riga ID_IMPRESA = 1, colonna DENOMINAZIONE: il testo «IMPRESA EDILE "
                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ...» è lungo 51 caratteri, la colonna del server ne ammette 50.",
                        "1 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
                        "database %D."};
     QTest::newRow("number beyond SMALLINT, date that is not a date, text in a number")
-        << "UPDATE RICHIESTE SET NUM_TRASM = 40000, DATA_FINE = '2007-02-30', PADRE = 'nove'" << QString()
+        << "UPDATE RICHIESTE SET NUM_TRASM = 40000, DATA_FINE = '2007-02-30', PADRE = 'nove'" << QStringList()
         << QStringList{"Nella tabella RICHIESTE, riga ID_RICHIESTA = 1, colonna DATA_FINE: «2007-02-30» non è una "
                        "data (AAAA-MM-GG).",
                        "Nella tabella RICHIESTE, riga ID_RICHIESTA = 1, colonna NUM_TRASM: il numero 40000 è fuori "
@@ -292,7 +297,7 @@ void TestServerTransfer::importRefused_data()
     QTest::newRow("binary, null character, fraction")
         << "UPDATE CATASTO SET FOGLIO = X'00FF', SEZIONE = 'A' || char(0) || 'B', ID_RICHIESTA = 1.5 "
            "WHERE ID_CATASTO = 1"
-        << QString()
+        << QStringList()
         << QStringList{"Nella tabella CATASTO, riga ID_CATASTO = 1, colonna ID_RICHIESTA: «1.5» non è un numero "
                        "intero.",
                        "Nella tabella CATASTO, riga ID_CATASTO = 1, colonna SEZIONE: il testo «A B» contiene un "
@@ -301,8 +306,15 @@ void TestServerTransfer::importRefused_data()
                        "byte, non un testo.",
                        "3 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
                        "database %D."};
+    QTest::newRow("server that changes what it stores")
+        << QString()
+        << QStringList{"CREATE FUNCTION accorcia() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN NEW.DENOMINAZIONE := left(NEW.DENOMINAZIONE, 8); RETURN NEW; END $$",
+                       "CREATE TRIGGER accorcia BEFORE INSERT ON IMPRESE FOR EACH ROW EXECUTE FUNCTION accorcia()"}
+        << QStringList{"Nel database %D la tabella IMPRESE, riga ID_IMPRESA = 1, colonna DENOMINAZIONE, vale "
+                       "«EDILIZIA» invece di «EDILIZIA D'ANNUNZIO & FIGLI S.R.L.». Nulla è stato importato."};
     QTest::newRow("database without the archive")
-        << QString() << "DROP TABLE ZOL_VERSIONI"
+        << QString() << QStringList{"DROP TABLE ZOL_VERSIONI"}
         << QStringList{"Il database %D non contiene l'archivio del programma (manca la tabella ZOL_VERSIONI): va "
                        "preparato con «zolctl server init»."};
 }
@@ -310,7 +322,7 @@ void TestServerTransfer::importRefused_data()
 void TestServerTransfer::importRefused()
 {
     QFETCH(QString, sourceChange);
-    QFETCH(QString, serverChange);
+    QFETCH(QStringList, serverChange);
     QFETCH(QStringList, errLines);
     ArchiveFixture a;
     QVERIFY2(a.isValid(), qPrintable(a.errorString()));
@@ -322,8 +334,8 @@ void TestServerTransfer::importRefused()
     QVERIFY(!db.isEmpty());
     ServerConnection c;
     QVERIFY(openServer(db, &c));
-    if (!serverChange.isEmpty())
-        QVERIFY2(c.exec(serverChange), qPrintable(c.errorText()));
+    for (const QString& sql : serverChange)
+        QVERIFY2(c.exec(sql), qPrintable(c.errorText()));
     QHash<QString, QStringList> before;
     for (const TableDef& t : Schema::tables())
         before[t.name] = serverRows(c, t);
@@ -479,6 +491,31 @@ void TestServerTransfer::connectionFailures()
     QVERIFY2(err.startsWith("Impossibile collegarsi al server: " + fill(reason)), qPrintable(err));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestServerTransfer::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    const QString all = "uso: zolctl server init DSN\n"
+                        "     zolctl server importa CARTELLA DSN\n"
+                        "     zolctl server esporta DSN CARTELLA\n";
+    QTest::newRow("no verb") << QStringList{"server"} << all;
+    QTest::newRow("unknown verb") << QStringList{"server", "copia", "a", "b"} << all;
+    QTest::newRow("importa without the server")
+        << QStringList{"server", "importa", "zol"} << "uso: zolctl server importa CARTELLA DSN\n";
+    QTest::newRow("esporta with too much")
+        << QStringList{"server", "esporta", "dbname=zol", "zol", "altro"} << "uso: zolctl server esporta DSN CARTELLA\n";
+}
+
+void TestServerTransfer::usage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    QString out, error;
+    QCOMPARE(zolctl(args, &out, &error), 2);
+    QCOMPARE(error, err);
+    QCOMPARE(out, QString());
 }
 
 void TestServerTransfer::exportTarget_data()

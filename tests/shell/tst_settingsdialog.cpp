@@ -1,6 +1,6 @@
 // The settings dialog driven as a user does: the six checks in order, the fiscal code length
 // rule, the municipality list with its search by part of the name, CloseUp keeping a typed
-// denomination, "Salva" and "Annulla".
+// denomination, "Salva" and "Annulla"; the group "Archivio" and the section [ARCHIVIO] of ZOL.INI.
 
 #include "FormChecks.h"
 #include "support/ScriptedInteraction.h"
@@ -13,6 +13,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +50,10 @@ class TestSettingsDialog : public QObject
     Q_OBJECT
 
 private:
+    struct Fixture;
+    static void writeIni(Fixture& f, const QByteArray& bytes);
+    static QByteArray readIni(Fixture& f);
+
     struct Fixture
     {
         TestFolder folder;
@@ -428,6 +435,145 @@ private slots:
         QCOMPARE(f.dlg->findChild<ComuneChooser*>(QStringLiteral("ecitta"))->comune().prov, QStringLiteral("TO"));
     }
 
+    // The group "Archivio": what is chosen lands in [ARCHIVIO] of ZOL.INI, every other line of the
+    // file as it was; a change of engine is said to count from the next start.
+    void archiveRoundTrip()
+    {
+        Fixture f;
+        const QByteArray before = "; impostazioni dell'ufficio\r\n[ENTE]\r\nCITTA=ROMA\r\n\r\n[ALTRO]\r\nCHIAVE=valore, con virgola\r\n";
+        writeIni(f, before);
+        f.open();
+        QComboBox* motore = f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"));
+        QCOMPARE(motore->currentText(), QStringLiteral("Archivio interno"));
+        QCOMPARE(f.edit("ePorta")->text(), QStringLiteral("5432"));
+        motore->setCurrentIndex(motore->findData(QStringLiteral("POSTGRESQL")));
+        QCOMPARE(motore->currentText(), QStringLiteral("Server PostgreSQL"));
+        f.fill(complete());
+        f.fill({{"eServer", "db01.Comune.local"}, {"ePorta", "5433"}, {"eDatabase", "Zol"}, {"eUtente", "ufficio"}});
+        QComboBox* ssl = f.dlg->findChild<QComboBox*>(QStringLiteral("cbSSL"));
+        QCOMPARE(ssl->currentText(), QStringLiteral("prefer"));
+        ssl->setCurrentIndex(ssl->findText(QStringLiteral("verify-full")));
+        f.click("bSalvaConf");
+        QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(f.user.texts(), QStringList{"La scelta dell'archivio vale dal prossimo avvio del programma."});
+        const QByteArray archivio = "\r\n[ARCHIVIO]\r\nMOTORE=POSTGRESQL\r\nSERVER=db01.Comune.local\r\nPORTA=5433\r\n"
+                                    "DATABASE=Zol\r\nUTENTE=ufficio\r\nSSL=verify-full\r\n";
+        QCOMPARE(readIni(f), before + archivio);
+
+        // Shown again as saved; saved unchanged, nothing is said and the file stays as it is.
+        f.user.messages.clear();
+        f.open();
+        QCOMPARE(f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"))->currentText(),
+                 QStringLiteral("Server PostgreSQL"));
+        QCOMPARE(f.edit("eServer")->text(), QStringLiteral("db01.Comune.local"));
+        QCOMPARE(f.edit("eDatabase")->text(), QStringLiteral("Zol"));
+        QCOMPARE(f.dlg->findChild<QComboBox*>(QStringLiteral("cbSSL"))->currentText(), QStringLiteral("verify-full"));
+        f.click("bSalvaConf");
+        QCOMPARE(f.user.texts(), QStringList());
+        QCOMPARE(readIni(f), before + archivio);
+
+        // Back to the embedded archive: the server's keys stay for later.
+        f.open();
+        motore = f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"));
+        motore->setCurrentIndex(motore->findData(QStringLiteral("SQLITE")));
+        f.click("bSalvaConf");
+        QCOMPARE(f.user.texts(), QStringList{"La scelta dell'archivio vale dal prossimo avvio del programma."});
+        QByteArray embedded = archivio;
+        embedded.replace("MOTORE=POSTGRESQL", "MOTORE=SQLITE");
+        QCOMPARE(readIni(f), before + embedded);
+    }
+
+    // The server's fields are for the server archive only.
+    void serverFieldsOnlyForTheServer()
+    {
+        Fixture f;
+        f.open();
+        QComboBox* motore = f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"));
+        const QStringList names{"eServer", "ePorta", "eDatabase", "eUtente", "cbSSL", "bProvaConnessione"};
+        for (const QString& n : names)
+            QVERIFY2(!f.dlg->findChild<QWidget*>(n)->isEnabled(), qPrintable(n));
+        QVERIFY(motore->isEnabled());
+        motore->setCurrentIndex(1);
+        for (const QString& n : names)
+            QVERIFY2(f.dlg->findChild<QWidget*>(n)->isEnabled(), qPrintable(n));
+        QCOMPARE(test::accessibilityProblems(f.dlg.get()), QStringList());
+        QCOMPARE(f.edit("eServer")->accessibleName(), QStringLiteral("Server"));
+        // Alt+V goes to the server, Alt+P to the port.
+        QTest::keyClick(f.dlg.get(), Qt::Key_V, Qt::AltModifier);
+        QTRY_VERIFY(f.edit("eServer")->hasFocus());
+        QTest::keyClick(f.dlg.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(f.edit("ePorta")->hasFocus());
+        // Nothing of the server is written while the embedded archive stays chosen.
+        motore->setCurrentIndex(0);
+        f.fill(complete());
+        f.fill({{"eServer", "db01"}, {"ePorta", "porta"}});
+        const QByteArray before = readIni(f);
+        f.click("bSalvaConf");
+        QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(f.user.texts(), QStringList());
+        QCOMPARE(readIni(f), before);
+    }
+
+    // The server's values are checked as ZOL.INI's reader checks them, with its messages; nothing
+    // is saved then.
+    void badServerValuesRefused_data()
+    {
+        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("port not a number")
+            << Fields{{"ePorta", "54x2"}}
+            << "Valore non valido per PORTA nella sezione [ARCHIVIO]: «54x2» (un numero da 1 a 65535).";
+        QTest::newRow("port out of range")
+            << Fields{{"ePorta", "70000"}}
+            << "Valore non valido per PORTA nella sezione [ARCHIVIO]: «70000» (un numero da 1 a 65535).";
+        QTest::newRow("port zero") << Fields{{"ePorta", "0"}}
+                                   << "Valore non valido per PORTA nella sezione [ARCHIVIO]: «0» (un numero da 1 a 65535).";
+        QTest::newRow("no server")
+            << Fields{{"eServer", "  "}}
+            << "Manca il valore di SERVER nella sezione [ARCHIVIO]: il nome o l'indirizzo del server dell'archivio.";
+        QTest::newRow("no database")
+            << Fields{{"eDatabase", ""}}
+            << "Manca il valore di DATABASE nella sezione [ARCHIVIO]: il nome del database dell'archivio.";
+    }
+
+    void badServerValuesRefused()
+    {
+        QFETCH(Fields, fields);
+        QFETCH(QString, problem);
+        Fixture f;
+        const QByteArray before = readIni(f);
+        f.open();
+        QComboBox* motore = f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"));
+        motore->setCurrentIndex(motore->findData(QStringLiteral("POSTGRESQL")));
+        f.fill(complete());
+        f.fill({{"eServer", "db01"}, {"eDatabase", "zol"}});
+        f.fill(fields);
+        f.click("bSalvaConf");
+        QVERIFY(f.dlg->isVisible());
+        QCOMPARE(f.user.texts(), QStringList{kHeading + problem + "\n"});
+        QCOMPARE(readIni(f), before);
+        QCOMPARE(f.dm.EnteSettings.BELFIORE, QString());
+    }
+
+    // A section the program cannot use is shown as written, with the reason.
+    void unusableSectionShownAsWritten()
+    {
+        Fixture f;
+        writeIni(f, "[ARCHIVIO]\r\nMOTORE=postgresql\r\nSERVER=db01\r\nPORTA=99999\r\nDATABASE=zol\r\n");
+        f.open();
+        QCOMPARE(f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"))->currentText(),
+                 QStringLiteral("Server PostgreSQL"));
+        QCOMPARE(f.edit("ePorta")->text(), QStringLiteral("99999"));
+        QCOMPARE(f.dlg->findChild<QLabel*>(QStringLiteral("lArchivioStato"))->text(),
+                 QStringLiteral("Valore non valido per PORTA nella sezione [ARCHIVIO]: «99999» (un numero da 1 a 65535)."));
+        f.fill(complete());
+        f.fill({{"ePorta", "5432"}});
+        f.click("bSalvaConf");
+        QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(readIni(f), QByteArray("[ARCHIVIO]\r\nMOTORE=POSTGRESQL\r\nSERVER=db01\r\nPORTA=5432\r\nDATABASE=zol\r\n"
+                                        "UTENTE=\r\nSSL=prefer\r\n"));
+    }
+
     void enterMovesToNextField()
     {
         Fixture f;
@@ -439,6 +585,19 @@ private slots:
         QVERIFY(f.dlg->isVisible());
     }
 };
+
+void TestSettingsDialog::writeIni(Fixture& f, const QByteArray& bytes)
+{
+    QFile file(f.dm.settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestSettingsDialog::readIni(Fixture& f)
+{
+    QFile file(f.dm.settingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QTEST_MAIN(TestSettingsDialog)
 #include "tst_settingsdialog.moc"

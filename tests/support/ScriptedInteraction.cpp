@@ -43,6 +43,20 @@ bool ScriptedInteraction::inputBox(const QString& title, const QString& prompt, 
     return true;
 }
 
+bool ScriptedInteraction::passwordBox(const QString& title, const QString& prompt, QString& value)
+{
+    passwordPrompts << title + QLatin1String(": ") + prompt;
+    if (m_passwords.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unanswered password box: %1").arg(prompt)), __FILE__, __LINE__);
+        return false;
+    }
+    const std::optional<QString> v = m_passwords.dequeue();
+    if (!v)
+        return false;
+    value = *v;
+    return true;
+}
+
 int ScriptedInteraction::choose(const QString& title, const QString& prompt, const QStringList& items)
 {
     prompts << title + QLatin1String(": ") + prompt;

@@ -34,12 +34,16 @@ public:
     void answer(int button) { m_buttons.enqueue(button); }
     void answerInput(const QString& text) { m_inputs.enqueue(text); }
     void cancelInput() { m_inputs.enqueue(std::nullopt); }
+    // The password the next password box returns; cancelPassword() closes it with "Annulla".
+    void answerPassword(const QString& password) { m_passwords.enqueue(password); }
+    void cancelPassword() { m_passwords.enqueue(std::nullopt); }
     void answerChoice(int index) { m_choices.enqueue(index); }
     // The path the next file or folder question returns; an empty one cancels it.
     void answerFile(const QString& path) { m_files.enqueue(path); }
 
     int message(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton) override;
     bool inputBox(const QString& title, const QString& prompt, QString& value) override;
+    bool passwordBox(const QString& title, const QString& prompt, QString& value) override;
     int choose(const QString& title, const QString& prompt, const QStringList& items) override;
     QString openFileName(const QString& title, const QString& start, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& start, const QString& filter) override;
@@ -65,6 +69,8 @@ public:
     QList<ReportRequest> reports;
     QList<int> reportRowCounts; // rows of the master data set when each report was asked for
     QStringList prompts;
+    // The password boxes asked: "title: prompt" (never the answer).
+    QStringList passwordPrompts;
     // The file questions asked: "title|start|filter".
     QStringList fileQuestions;
     bool progressOpen() const { return m_progressOpen; }
@@ -72,7 +78,7 @@ public:
     int eventPumps() const { return m_eventPumps; }
     int pendingAnswers() const
     {
-        return int(m_buttons.size() + m_inputs.size() + m_choices.size() + m_files.size());
+        return int(m_buttons.size() + m_inputs.size() + m_passwords.size() + m_choices.size() + m_files.size());
     }
 
     // Whether a non-question message box returns Ok without an answer queued (the default).
@@ -83,6 +89,7 @@ private:
     QString fileAnswer(const QString& title, const QString& start, const QString& filter);
     QQueue<int> m_buttons;
     QQueue<std::optional<QString>> m_inputs;
+    QQueue<std::optional<QString>> m_passwords;
     QQueue<int> m_choices;
     QQueue<QString> m_files;
     int m_busyDepth = 0;

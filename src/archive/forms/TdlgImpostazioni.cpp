@@ -1,6 +1,8 @@
 #include "archive/forms/TdlgImpostazioni.h"
 
+#include "archive/ArchiveSettings.h"
 #include "archive/Tdm.h"
+#include "archive/forms/ArchiveGroup.h"
 #include "fiscal/CodeLengthRules.h"
 #include "forms/ComuneChooser.h"
 #include "forms/FormLayout.h"
@@ -87,8 +89,15 @@ TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, QWidget* parent)
         grid->addLayout(telRow, r, 0, 2, 4);
         ++r;
     }
-    row(QStringLiteral("Indirizzo &e-mail"), eemail);
-    row(QStringLiteral("Res&ponsabile"), eresp);
+    row(QStringLiteral("Indiri&zzo e-mail"), eemail);
+    row(QStringLiteral("Responsa&bile"), eresp);
+
+    gArchivio = new ArchiveGroup;
+    connect(gArchivio, &ArchiveGroup::tryingConnection, this, [this](bool trying) {
+        m_trying = trying;
+        bSalvaConf->setEnabled(!trying);
+        bAnnullaConf->setEnabled(!trying);
+    });
 
     bSalvaConf = new QPushButton(QStringLiteral("&Salva"));
     bSalvaConf->setObjectName(QStringLiteral("bSalvaConf"));
@@ -103,8 +112,12 @@ TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, QWidget* parent)
     buttons->addWidget(bAnnullaConf);
     buttons->addStretch();
 
+    auto* fields = new QVBoxLayout;
+    fields->addLayout(grid);
+    fields->addSpacing(8);
+    fields->addWidget(gArchivio);
     auto* body = new QHBoxLayout;
-    body->addLayout(grid, 1);
+    body->addLayout(fields, 1);
     body->addSpacing(12);
     body->addLayout(buttons);
     auto* top = new QVBoxLayout(this);
@@ -116,9 +129,9 @@ TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, QWidget* parent)
     setDefaultButton(bSalvaConf);
     setEnterMovesOn(this);
     setTabOrder(ecitta, ecap);
-    QWidget* order[] = {ecitta, ecap, eBelf,  eprov, edenom,     eindirizzo,  ecodfisc,
-                        etel,   efax, eemail, eresp, bSalvaConf, bAnnullaConf};
-    for (size_t i = 1; i < std::size(order); ++i)
+    QList<QWidget*> order = {ecitta, ecap, eBelf, eprov, edenom, eindirizzo, ecodfisc, etel, efax, eemail, eresp};
+    order << gArchivio->tabOrder() << bSalvaConf << bAnnullaConf;
+    for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
@@ -136,6 +149,7 @@ void TdlgImpostazioni::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     FormShow();
+    gArchivio->load(m_dm.settingsFile());
     adjustSize();
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
@@ -191,6 +205,10 @@ QString TdlgImpostazioni::problems() const
         out += QStringLiteral("Provincia - campo obbligatorio\n");
     if (!CodeRules::isEnteCodiceFiscaleLength(ecodfisc->text()))
         out += CodeRules::kEnteCodiceFiscaleInvalid + QLatin1Char('\n');
+    ArchiveSettings archive;
+    QString archiveError;
+    if (!gArchivio->settings(&archive, &archiveError))
+        out += archiveError + QLatin1Char('\n');
     return out;
 }
 
@@ -200,6 +218,20 @@ void TdlgImpostazioni::bSalvaConfClick()
     if (!list.isEmpty()) {
         ui().warning(QStringLiteral("Sono stati riscontrati i seguenti problemi:\n") + list, windowTitle());
         return;
+    }
+    // [ARCHIVIO] is written now (the Ente's sections when the program ends, keeping it): the
+    // archive is chosen at start, so a change counts from the next one.
+    ArchiveSettings archive;
+    gArchivio->settings(&archive, nullptr);
+    if (gArchivio->differsFromFile(archive)) {
+        QString error;
+        if (!writeArchiveSettingsFile(m_dm.settingsFile(), archive, &error)) {
+            ui().error(error, windowTitle());
+            return;
+        }
+        if (gArchivio->changesArchive(archive))
+            ui().information(QStringLiteral("La scelta dell'archivio vale dal prossimo avvio del programma."),
+                             windowTitle());
     }
     TEnteSettings& s = m_dm.EnteSettings;
     s.CITTA = ecitta->currentText();
@@ -219,6 +251,14 @@ void TdlgImpostazioni::bSalvaConfClick()
 void TdlgImpostazioni::bAnnullaConfClick()
 {
     reject();
+}
+
+void TdlgImpostazioni::reject()
+{
+    // Not while a connection is being tried: the try is waited for, and its answer belongs here.
+    if (m_trying)
+        return;
+    QDialog::reject();
 }
 
 } // namespace zol

@@ -6,14 +6,17 @@ class QPushButton;
 
 namespace zol {
 
+class ArchiveGroup;
 class ComuneChooser;
 class Tdm;
 class UpperCaseEdit;
 
 // The Ente's data: municipality, postal code, cadastral code, province, denomination, address,
-// fiscal code, telephone, fax, e-mail and person in charge. Shows dm.EnteSettings when it
-// opens; "Salva" checks the fields and copies them into dm.EnteSettings, "Annulla" leaves it
-// as it was. The file is written when the program ends.
+// fiscal code, telephone, fax, e-mail and person in charge, and the group "Archivio" (which
+// archive the program works on). Shows dm.EnteSettings and [ARCHIVIO] of ZOL.INI when it opens;
+// "Salva" checks the fields, copies the Ente's into dm.EnteSettings (the file is written when
+// the program ends) and writes [ARCHIVIO] into ZOL.INI at once when it changed; "Annulla" leaves
+// both as they were.
 class TdlgImpostazioni : public QDialog
 {
     Q_OBJECT
@@ -29,6 +32,7 @@ public slots:
     void dxLookupEdit1CloseUp();
     void bSalvaConfClick();
     void bAnnullaConfClick();
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +55,9 @@ private:
     UpperCaseEdit* eresp = nullptr;
     QPushButton* bSalvaConf = nullptr;
     QPushButton* bAnnullaConf = nullptr;
+    ArchiveGroup* gArchivio = nullptr;
     bool m_shown = false;
+    bool m_trying = false;
 };
 
 } // namespace zol

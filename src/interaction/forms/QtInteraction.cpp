@@ -2,6 +2,7 @@
 
 #include "interaction/forms/DialogParent.h"
 #include "interaction/forms/TDlgDPDbOnProgress.h"
+#include "interaction/forms/TdlgPassword.h"
 #include "interaction/forms/TdlgScelta.h"
 
 #include <QApplication>
@@ -95,6 +96,21 @@ bool QtInteraction::inputBox(const QString& title, const QString& prompt, QStrin
     const QString v = QInputDialog::getText(parentWidget(), title, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = v;
+    return ok;
+}
+
+bool QtInteraction::passwordBox(const QString& title, const QString& prompt, QString& value)
+{
+    TdlgPassword dlg(title, prompt, parentWidget());
+    // Asked while the hourglass shows (a connection being tried): the arrow for the box.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    if (ok)
+        value = dlg.password();
     return ok;
 }
 

@@ -20,6 +20,7 @@ public:
 
     int message(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton) override;
     bool inputBox(const QString& title, const QString& prompt, QString& value) override;
+    bool passwordBox(const QString& title, const QString& prompt, QString& value) override;
     int choose(const QString& title, const QString& prompt, const QStringList& items) override;
     QString openFileName(const QString& title, const QString& start, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& start, const QString& filter) override;

@@ -13,15 +13,20 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zol {
 
 RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& name, const QString& title,
                                        const QString& page, const QString& gridName,
-                                       const QString& gridAccessibleName, const Columns& columns, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_table(table), m_sortField(columns.sortField)
+                                       const QString& gridAccessibleName, const RegistryLists::Definition& list,
+                                       const QList<int>& widths, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_table(table)
 {
     setObjectName(name);
     setWindowTitle(title);
@@ -45,11 +50,13 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
     toolbar->addStretch();
     toolbar->addWidget(bUscita);
 
+    m_list = new RegistryListModel(m_dm, list.table, list.key, list.columns, this);
+    m_openingColumn = m_list->columnOf(list.sortField);
     grid = new DataGrid;
     grid->setObjectName(gridName);
     grid->setAccessibleName(gridAccessibleName);
-    grid->setDataset(&m_table, columns.fields, columns.headers);
-    grid->setColumnWidths(columns.widths);
+    grid->setListModel(m_list);
+    grid->setColumnWidths(widths);
     connect(grid, &DataGrid::rowActivated, this, guarded(m_dm, [this] { bModificaClick(); }));
 
     auto* sheet = new QWidget;
@@ -65,10 +72,17 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
     top->addWidget(pages, 1);
     resize(820, 560);
 
-    for (auto signal : {&Dataset::stateChanged, &Dataset::rowsReset})
-        connect(&m_table, signal, this, &RegistryListWindow::updateButtons);
-    for (auto signal : {&Dataset::rowInserted, &Dataset::rowRemoved})
-        connect(&m_table, signal, this, &RegistryListWindow::updateButtons);
+    connect(&m_table, &Dataset::stateChanged, this, [this] {
+        if (!m_table.isActive())
+            m_list->clear(); // the table was closed (a repair, the end of the program)
+        updateButtons();
+    });
+    // The table read again as a whole (after a repair, a restore): the list follows.
+    connect(&m_table, &Dataset::rowsReset, this, [this] {
+        if (m_opened && isVisible() && m_table.isActive() && !m_table.isEditing())
+            reloadList(currentKey(), grid->currentIndex().row());
+    });
+    connect(m_list, &QAbstractItemModel::modelReset, this, &RegistryListWindow::updateButtons);
     setTabOrder(bNuovo, bModifica);
     setTabOrder(bModifica, bElimina);
     setTabOrder(bElimina, bStampa);
@@ -79,23 +93,60 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
 void RegistryListWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // The list opens in its own order; a view already in that order (the window opened again) is
-    // not sorted a second time.
-    const bool sorted = m_table.sortField().compare(m_sortField, Qt::CaseInsensitive) == 0 &&
-                        m_table.sortOrder() == Qt::AscendingOrder;
-    if (m_table.isActive() && !m_sortField.isEmpty() && !m_table.isEditing() && !sorted) {
+    if (!event->spontaneous() && m_table.isActive()) {
         BusyCursor busy;
-        m_table.sortBy(m_sortField);
-        m_table.first();
+        if (!m_opened) {
+            // The list opens in its own order, on its first row.
+            m_list->setOrder(m_openingColumn, Qt::AscendingOrder);
+            m_opened = true;
+            reloadList(0, 0);
+        } else {
+            reloadList(currentKey(), grid->currentIndex().row());
+        }
     }
     updateButtons();
     grid->setFocus();
 }
 
+qlonglong RegistryListWindow::currentKey() const
+{
+    return m_list->keyAt(grid->currentIndex().row());
+}
+
+void RegistryListWindow::reloadList(qlonglong key, int row)
+{
+    const int scrolled = grid->verticalScrollBar()->value();
+    if (!m_list->reload())
+        ui().error(QStringLiteral("Impossibile leggere l'elenco della tabella %1:\n%2")
+                       .arg(m_list->tableName(), m_list->errorString()),
+                   windowTitle());
+    if (m_list->rowCount() == 0)
+        return;
+    int at = key != 0 ? m_list->rowOfKey(key) : -1;
+    if (at < 0)
+        at = std::clamp(row, 0, m_list->rowCount() - 1);
+    grid->verticalScrollBar()->setValue(scrolled);
+    grid->setCurrentIndex(m_list->index(at, 0));
+    grid->scrollTo(m_list->index(at, 0));
+}
+
+bool RegistryListWindow::putTableOn(qlonglong key)
+{
+    if (key == 0)
+        return false;
+    if (m_table.integer(keyField()) == key || m_table.locate(keyField(), key))
+        return true;
+    ui().error(QStringLiteral("La voce scelta non è più nella tabella %1: l'elenco viene letto di nuovo.")
+                   .arg(m_list->tableName()),
+               windowTitle());
+    reloadList(0, grid->currentIndex().row());
+    return false;
+}
+
 void RegistryListWindow::updateButtons()
 {
     const bool editing = m_table.isEditing();
-    const bool empty = !m_table.isActive() || m_table.isEmpty();
+    const bool empty = !m_table.isActive() || m_list->rowCount() == 0;
     bNuovo->setEnabled(m_table.isActive() && !editing);
     bModifica->setEnabled(!editing && !empty);
     bElimina->setEnabled(!empty);
@@ -109,46 +160,60 @@ void RegistryListWindow::bNuovoClick()
         ui().error(m_table.errorString(), windowTitle());
         return;
     }
-    editCurrent();
+    if (editCurrent())
+        reloadList(m_table.integer(keyField()), grid->currentIndex().row());
     updateButtons();
 }
 
 void RegistryListWindow::bModificaClick()
 {
-    if (!m_table.isActive() || m_table.isEditing() || m_table.isEmpty())
+    if (!m_table.isActive() || m_table.isEditing() || m_list->rowCount() == 0)
+        return;
+    const qlonglong key = currentKey();
+    if (!putTableOn(key))
         return;
     if (!m_table.edit()) {
         ui().error(m_table.errorString(), windowTitle());
         return;
     }
-    editCurrent();
+    // The entry may move in the order; the list follows it.
+    if (editCurrent())
+        reloadList(key, grid->currentIndex().row());
     updateButtons();
 }
 
 void RegistryListWindow::bEliminaClick()
 {
-    if (!m_table.isActive() || m_table.isEmpty())
+    if (!m_table.isActive() || m_list->rowCount() == 0)
         return;
-    deleteCurrent(m_table.integer(keyField()));
+    const qlonglong key = currentKey();
+    const int row = grid->currentIndex().row();
+    if (key == 0)
+        return;
+    // The guard puts the view on the entry itself, only when it deletes it. Deleted (or found
+    // gone): the row at the same place becomes current.
+    if (deleteCurrent(key))
+        reloadList(key, row);
     updateButtons();
 }
 
 void RegistryListWindow::bStampaClick()
 {
+    // The print goes in the order of the list.
+    const QString field = m_list->fieldAt(m_list->sortColumn());
+    if (m_table.isActive() && !m_table.isEditing() && !field.isEmpty() &&
+        (m_table.sortField().compare(field, Qt::CaseInsensitive) != 0 || m_table.sortOrder() != m_list->sortOrder())) {
+        BusyCursor busy;
+        m_table.sortBy(field, m_list->sortOrder());
+    }
     print();
 }
 
 TfrmRichPers::TfrmRichPers(Tdm& dm, QWidget* parent)
     : RegistryListWindow(dm, dm.ttRICHIEDENTI, QStringLiteral("frmRichPers"), QStringLiteral("Anagrafica Richiedenti"),
                          QStringLiteral("Dati dei richiedenti"), QStringLiteral("gridRichiedenti"),
-                         QStringLiteral("Elenco dei richiedenti"),
-                         {{QStringLiteral("PERS_CF"), QStringLiteral("PERS_COGNOME"), QStringLiteral("PERS_NOME"),
-                           QStringLiteral("AZ_DENOMINAZIONE")},
-                          {QStringLiteral("Codice Fiscale"), QStringLiteral("Cognome"), QStringLiteral("Nome"),
-                           QStringLiteral("Persona non fisica")},
-                          {150, 170, 150},
-                          QStringLiteral("PERS_CF")},
-                         parent)
+                         QStringLiteral("Elenco dei richiedenti"), RegistryLists::applicants(),
+                         {150, 170, 150}, parent)
 {
 }
 
@@ -171,13 +236,7 @@ TfrmProfessionisti::TfrmProfessionisti(Tdm& dm, QWidget* parent)
     : RegistryListWindow(dm, dm.ttPROFESSIONISTI, QStringLiteral("frmProfessionisti"),
                          QStringLiteral("Anagrafica Professionisti"), QStringLiteral("Dati dei professionisti"),
                          QStringLiteral("gridProfessionisti"), QStringLiteral("Elenco dei professionisti"),
-                         {{QStringLiteral("COGNOME"), QStringLiteral("NOME"), QStringLiteral("CODICE_FISCALE"),
-                           QStringLiteral("ALBO"), QStringLiteral("PROVINCIA_ALBO"), QStringLiteral("NUMERO_ISCRIZIONE")},
-                          {QStringLiteral("Cognome"), QStringLiteral("Nome"), QStringLiteral("Cod.Fis."),
-                           QStringLiteral("Albo"), QStringLiteral("Pr.albo"), QStringLiteral("N.Iscrizione")},
-                          {180, 150, 150, 50, 60},
-                          QStringLiteral("COGNOME")},
-                         parent)
+                         RegistryLists::professionals(), {180, 150, 150, 50, 60}, parent)
 {
 }
 
@@ -199,14 +258,8 @@ bool TfrmProfessionisti::print()
 TfrmImprese::TfrmImprese(Tdm& dm, QWidget* parent)
     : RegistryListWindow(dm, dm.ttIMPRESE, QStringLiteral("frmImprese"), QStringLiteral("Anagrafica Imprese"),
                          QStringLiteral("Dati delle imprese"), QStringLiteral("gridImprese"),
-                         QStringLiteral("Elenco delle imprese"),
-                         {{QStringLiteral("DENOMINAZIONE"), QStringLiteral("PARTITA_IVA"), QStringLiteral("lkCOMUNE"),
-                           QStringLiteral("lkPROV")},
-                          {QStringLiteral("Denominazione"), QStringLiteral("P.Iva"), QStringLiteral("Sede"),
-                           QStringLiteral("Prov.")},
-                          {300, 120, 220},
-                          QStringLiteral("PARTITA_IVA")},
-                         parent)
+                         QStringLiteral("Elenco delle imprese"), RegistryLists::companies(),
+                         {300, 120, 220}, parent)
 {
 }
 

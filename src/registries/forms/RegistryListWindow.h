@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registries/RegistryLists.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -14,17 +16,14 @@ class Tdm;
 // over the whole registry, sorted by one column when it opens (a click on a heading sorts by
 // that column), and the toolbar "Nuovo", "Modifica ", "Elimina", "Stampa", "Uscita". A double
 // click (or Enter) on a row does what "Modifica " does.
+//
+// The grid holds only the keys of the registry in its order and reads the rows it shows
+// (RegistryListModel): a registry of 100,000 entries opens and sorts without reading them all.
+// The table's view of the data module is put on the chosen entry when it is edited or deleted.
 class RegistryListWindow : public QDialog
 {
     Q_OBJECT
 public:
-    struct Columns
-    {
-        QStringList fields;
-        QStringList headers;
-        QList<int> widths;
-        QString sortField;
-    };
 
     QPushButton* bNuovo;
     QPushButton* bModifica;
@@ -41,8 +40,8 @@ public slots:
 
 protected:
     RegistryListWindow(Tdm& dm, Table& table, const QString& name, const QString& title, const QString& page,
-                       const QString& gridName, const QString& gridAccessibleName, const Columns& columns,
-                       QWidget* parent);
+                       const QString& gridName, const QString& gridAccessibleName,
+                       const RegistryLists::Definition& list, const QList<int>& widths, QWidget* parent);
     void showEvent(QShowEvent* event) override;
 
     // The registry's own operations.
@@ -56,7 +55,17 @@ protected:
 
 private:
     void updateButtons();
-    QString m_sortField;
+    // The key of the grid's current row; 0 when there is none.
+    qlonglong currentKey() const;
+    // Reads the list again and makes current the row of key (or, when it is gone, the row at
+    // the same place); the grid keeps its scroll position.
+    void reloadList(qlonglong key, int row);
+    // Puts the table's view on the entry of key; tells the user when the entry is gone.
+    bool putTableOn(qlonglong key);
+
+    RegistryListModel* m_list;
+    int m_openingColumn = -1;
+    bool m_opened = false;
 };
 
 // "Anagrafica Richiedenti": applicants, both kinds.

@@ -4,6 +4,7 @@
 #include "forms/DataGrid.h"
 #include "forms/FormLayout.h"
 #include "interaction/Interaction.h"
+#include "registries/RegistryListModel.h"
 #include "registries/RegistrySearch.h"
 #include "registries/forms/RegistryForms.h"
 
@@ -20,19 +21,25 @@ TdlgSeleziona::TdlgSeleziona(Tdm& dm, QChar kind, QWidget* parent) : QDialog(par
     setWindowTitle(QStringLiteral("Selezione..."));
     setModal(true);
 
+    const RegistryLists::Definition list = RegistrySearch::selectionList(m_kind);
+    m_list = new RegistryListModel(m_dm, list.table, list.key, list.columns, this);
+    m_list->setOrder(m_list->columnOf(list.sortField), Qt::AscendingOrder);
     {
         BusyCursor busy;
-        if (!RegistrySearch::openSelection(m_dm.QSel, m_kind))
-            ui().error(QStringLiteral("Impossibile leggere l'elenco:\n%1").arg(m_dm.QSel.errorString()), windowTitle());
+        if (!m_list->reload())
+            ui().error(QStringLiteral("Impossibile leggere l'elenco:\n%1").arg(m_list->errorString()), windowTitle());
     }
     GridSel = new DataGrid;
     GridSel->setObjectName(QStringLiteral("GridSel"));
     GridSel->setAccessibleName(QStringLiteral("Elenco tra cui scegliere"));
     GridSel->setShowGrid(false);
-    if (m_dm.QSel.isActive())
-        GridSel->setDataset(&m_dm.QSel, {QStringLiteral("CF"), QStringLiteral("NOME")},
-                            {QStringLiteral("Codice Fiscale / P.IVA"), QStringLiteral("Cognome / Denominazione")});
+    GridSel->setListModel(m_list);
     GridSel->setColumnWidths({170});
+    // The seat's key goes with a company chosen; it is not shown.
+    for (int c = 2; c < m_list->columnCount(); ++c)
+        GridSel->setColumnHidden(c, true);
+    if (m_list->rowCount() > 0)
+        GridSel->setCurrentIndex(m_list->index(0, 0));
     connect(GridSel, &DataGrid::rowActivated, this, &TdlgSeleziona::GridSelDblClick);
 
     bSeleziona = registryButton(QStringLiteral("&Seleziona"), QStringLiteral("bSeleziona"));
@@ -53,12 +60,12 @@ TdlgSeleziona::TdlgSeleziona(Tdm& dm, QChar kind, QWidget* parent) : QDialog(par
 
 void TdlgSeleziona::GridSelDblClick()
 {
-    Query& q = m_dm.QSel;
-    if (!q.isActive() || q.isEmpty() || q.recNo() < 0)
+    const int row = GridSel->currentIndex().row();
+    if (row < 0 || row >= m_list->rowCount())
         return;
-    m_id = q.integer(QStringLiteral("ID"));
+    m_id = m_list->keyAt(row);
     if (m_kind != QLatin1Char('R') && m_kind != QLatin1Char('P'))
-        m_idComune = q.integer(QStringLiteral("ID_COMUNE"));
+        m_idComune = m_list->valueAt(row, m_list->columnOf(QStringLiteral("ID_COMUNE"))).toLongLong();
     accept();
 }
 
@@ -66,7 +73,6 @@ void TdlgSeleziona::done(int result)
 {
     if (result != QDialog::Accepted)
         m_id = 0;
-    m_dm.QSel.close();
     QDialog::done(result);
 }
 

@@ -7,14 +7,15 @@ class QPushButton;
 namespace zol {
 
 class DataGrid;
+class RegistryListModel;
 class Tdm;
 
-// "Selezione...": a whole registry in alphabetical order of name, to choose one entry from. The
-// list is the selection query QSel of the data module, opened for the kind ('R' applicants, 'P'
-// professionals, anything else companies) when the dialog is made and closed when it closes.
-// "Seleziona" (or a double click, or Enter on the list) closes it as accepted with the chosen row
-// current in QSel; on an empty list it does nothing. "Annulla", Escape and the close box give a
-// rejected dialog.
+// "Selezione...": a whole registry in alphabetical order of name, to choose one entry from, for
+// the kind ('R' applicants, 'P' professionals, anything else companies). The list holds only the
+// keys in their order and reads the rows it shows (RegistrySearch::selectionList), so that it
+// opens at once on any registry. "Seleziona" (or a double click, or Enter on the list) closes it
+// as accepted with the chosen entry; on an empty list it does nothing. "Annulla", Escape and the
+// close box give a rejected dialog.
 class TdlgSeleziona : public QDialog
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ protected:
 private:
     Tdm& m_dm;
     QChar m_kind;
+    RegistryListModel* m_list;
     qlonglong m_id = 0;
     qlonglong m_idComune = 0;
 };
