@@ -90,6 +90,17 @@ int bareSearch(Tdm& dm, const QString& name)
     return rows;
 }
 
+// Answers "Sì" to every question, and counts the messages.
+struct YesInteraction : QuietInteraction
+{
+    int messages = 0;
+    int message(const QString&, const QString&, Icon, int buttons, int defaultButton) override
+    {
+        ++messages;
+        return (buttons & Yes) ? int(Yes) : defaultButton;
+    }
+};
+
 QString machineLoad()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -226,6 +237,17 @@ int main(int argc, char* argv[])
         std::printf("selection list '%c' with its first rows (%d rows): %s\n", kind,
                     selection.GridSel->model()->rowCount(), qPrintable(t.text()));
         selection.reject();
+    }
+    // "Elimina" on an applicant a request uses, answered "Sì": from the click to the refusal, on a
+    // view whose rows are not read yet.
+    {
+        YesInteraction yes;
+        InteractionGuard answering(&yes);
+        const qlonglong used = dm.db().scalar(QStringLiteral("SELECT MAX(ID_RICHIEDENTE) FROM RICHIESTE")).toLongLong();
+        t.start();
+        DeleteRichiedente(dm, used);
+        std::printf("guard answer on \"Elimina\" of an applicant in use (%d messages): %s\n", yes.messages,
+                    qPrintable(t.text()));
     }
     // The first "Modifica " or "Elimina" of a session puts the table's view on the entry: the view
     // reads its rows then, once.

@@ -35,9 +35,20 @@ struct Guard
     std::function<bool(qlonglong id, bool* inUse, QString* error)> inUse;
 };
 
+// Whether the registry holds the entry, asked of the archive: the view's rows need not be read
+// for a question the user answers "No" to or an entry the guard refuses. When the archive cannot
+// tell, the guard goes on and meets the failure where it can name it.
+bool entryExists(Tdm& dm, const Guard& g, qlonglong id)
+{
+    qlonglong n = 0;
+    return !count(dm, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(g.tables.first(), g.keyColumn), id,
+                  &n, nullptr) ||
+           n > 0;
+}
+
 bool runGuard(Tdm& dm, const Guard& g, qlonglong id)
 {
-    if (!g.view.isActive() || g.view.isEmpty())
+    if (!g.view.isActive() || !entryExists(dm, g, id))
         return false;
     if (ui().message(RegistryTexts::kAvviso, RegistryTexts::kConfirmDelete, Interaction::Icon::Information,
                      Interaction::Yes | Interaction::No, Interaction::No) != Interaction::Yes)

@@ -190,6 +190,14 @@ void TestRegistryCore::guardOnEmptyRegistryAsksNothing()
     QVERIFY(!DeleteProfessionista(a.dm, 1));
     QVERIFY(!DeleteRichiedente(a.dm, 1));
     QVERIFY(user.messages.isEmpty());
+    // Nor on an entry deleted meanwhile by someone else, while the registry holds others.
+    const qlonglong kept = a.person(QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+    const qlonglong gone = a.person(QStringLiteral("BIANCHI"), QStringLiteral("ANNA"));
+    a.refresh();
+    QVERIFY(a.exec(QStringLiteral("DELETE FROM RICHIEDENTI WHERE ID_RICHIEDENTE = ?"), {gone}));
+    QVERIFY(!DeleteRichiedente(a.dm, gone));
+    QVERIFY(user.messages.isEmpty());
+    QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM RICHIEDENTI WHERE ID_RICHIEDENTE = ?"), {kept}), 1);
 }
 
 // Another program holds the table file: the deletion is refused by the archive, the user is told,
