@@ -1,8 +1,12 @@
 #include "archive/Connection.h"
 
+#include "archive/Schema.h"
+#include "archive/ServerConnection.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -72,13 +76,169 @@ QString fileUri(const QString& path, const char* mode)
 
 } // namespace
 
+// A statement on the server archive: its text in the server's form, its parameters, and once run
+// its rows.
+struct ServerStatement
+{
+    QString sql;
+    QHash<QString, int> names;
+    QVariantList values;
+    bool ran = false;
+    int current = -1;
+    ServerResult result;
+};
+
+int serverParameters(const QString& sql, QString* out, QHash<QString, int>* names)
+{
+    out->clear();
+    out->reserve(sql.size() + 8);
+    names->clear();
+    int count = 0;
+    const qsizetype n = sql.size();
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A text or a quoted name, with its doubled quotes, copied as it is.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out->append(QStringView(sql).mid(i, qMin(j, n - 1) - i + 1));
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            out->append(QStringView(sql).mid(i, j - i));
+            i = j - 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out->append(QStringView(sql).mid(i, j - i));
+            i = j - 1;
+        } else if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
+            out->append(QLatin1String("::"));
+            ++i;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1)) && !sql.at(i + 1).isDigit()) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            const QString name = sql.mid(i, j - i);
+            int number = names->value(name);
+            if (number == 0) {
+                number = ++count;
+                names->insert(name, number);
+            }
+            out->append(QLatin1Char('$') + QString::number(number));
+            i = j - 1;
+        } else if (c == QLatin1Char('?')) {
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j).isDigit())
+                ++j;
+            int number = j > i + 1 ? sql.mid(i + 1, j - i - 1).toInt() : ++count;
+            count = qMax(count, number);
+            out->append(QLatin1Char('$') + QString::number(number));
+            i = j - 1;
+        } else {
+            out->append(c);
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// libpq's numbers of the types the archive's columns and expressions have.
+enum ServerType : unsigned {
+    BoolType = 16,
+    Int8Type = 20,
+    Int2Type = 21,
+    Int4Type = 23,
+    OidType = 26,
+    Float4Type = 700,
+    Float8Type = 701,
+    VarcharType = 1043,
+    DateType = 1082,
+    NumericType = 1700,
+};
+
+QVariant fromServer(const QVariant& text, unsigned type)
+{
+    if (text.isNull() || !text.isValid())
+        return {};
+    switch (type) {
+    case BoolType:
+        return QVariant(qlonglong(text.toString() == QLatin1String("t") ? 1 : 0));
+    case Int2Type:
+    case Int4Type:
+    case Int8Type:
+    case OidType:
+        return QVariant(text.toString().toLongLong());
+    case Float4Type:
+    case Float8Type:
+        return QVariant(text.toString().toDouble());
+    case NumericType: {
+        const QString t = text.toString();
+        bool whole = false;
+        const qlonglong n = t.toLongLong(&whole);
+        return whole ? QVariant(n) : QVariant(t.toDouble());
+    }
+    default:
+        return text.toString();
+    }
+}
+
+bool isTransactionControl(const QString& sql)
+{
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return head == QLatin1String("BEGIN") || head == QLatin1String("COMMIT") || head == QLatin1String("END") ||
+           head == QLatin1String("ROLLBACK") || head == QLatin1String("SAVEPOINT") ||
+           head == QLatin1String("RELEASE") || head == QLatin1String("START");
+}
+
+} // namespace
+
 // --- Statement
 
+Statement::Statement() = default;
+
+Statement::Statement(Connection* connection, sqlite3_stmt* stmt, const QStringList& schemas)
+    : m_connection(connection), m_stmt(stmt), m_schemas(schemas)
+{
+}
+
+Statement::Statement(Connection* connection, std::unique_ptr<ServerStatement> server)
+    : m_connection(connection), m_server(std::move(server))
+{
+}
+
 Statement::Statement(Statement&& other) noexcept
-    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_schemas(std::move(other.m_schemas)),
-      m_error(other.m_error)
+    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_server(std::move(other.m_server)),
+      m_schemas(std::move(other.m_schemas)), m_error(other.m_error)
 {
     other.m_stmt = nullptr;
+}
+
+bool Statement::runOnServer() const
+{
+    if (!m_server->ran) {
+        m_server->ran = true;
+        m_server->current = -1;
+        SqlError e;
+        if (!m_connection || !m_connection->runServer(*m_server, &e)) {
+            const_cast<Statement*>(this)->m_error = e;
+            return false;
+        }
+    }
+    return !m_error.isError();
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept
@@ -88,6 +248,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
             sqlite3_finalize(m_stmt);
         m_connection = other.m_connection;
         m_stmt = other.m_stmt;
+        m_server = std::move(other.m_server);
         m_schemas = std::move(other.m_schemas);
         m_error = other.m_error;
         other.m_stmt = nullptr;
@@ -103,6 +264,13 @@ Statement::~Statement()
 
 void Statement::bind(const QString& name, const QVariant& value)
 {
+    if (m_server) {
+        const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+        const int number = m_server->names.value(key);
+        if (number > 0 && number <= m_server->values.size())
+            m_server->values[number - 1] = toSqlValue(value);
+        return;
+    }
     if (!m_stmt)
         return;
     QByteArray n = name.toUtf8();
@@ -115,6 +283,11 @@ void Statement::bind(const QString& name, const QVariant& value)
 
 void Statement::bind(int position, const QVariant& value)
 {
+    if (m_server) {
+        if (position > 0 && position <= m_server->values.size())
+            m_server->values[position - 1] = toSqlValue(value);
+        return;
+    }
     if (m_stmt)
         bindValue(m_stmt, position, value);
 }
@@ -133,6 +306,16 @@ void Statement::bindAll(const QVariantList& positional)
 
 bool Statement::step()
 {
+    if (m_server) {
+        if (!runOnServer())
+            return false;
+        if (m_server->current + 1 < m_server->result.rows.size()) {
+            ++m_server->current;
+            return true;
+        }
+        m_server->current = int(m_server->result.rows.size());
+        return false;
+    }
     if (!m_stmt)
         return false;
     const int rc = sqlite3_step(m_stmt);
@@ -160,6 +343,13 @@ bool Statement::exec()
 
 void Statement::reset()
 {
+    if (m_server) {
+        m_server->ran = false;
+        m_server->current = -1;
+        m_server->result = ServerResult();
+        for (QVariant& v : m_server->values)
+            v = QVariant();
+    }
     if (m_stmt) {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
@@ -169,22 +359,54 @@ void Statement::reset()
 
 int Statement::columnCount() const
 {
+    if (m_server)
+        return runOnServer() ? int(m_server->result.columns.size()) : 0;
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
 QString Statement::columnName(int i) const
 {
+    // The server spells the names it was given without quotes in small letters; the program's
+    // statements write them in capitals, as the embedded engine gives them back.
+    if (m_server)
+        return runOnServer() ? m_server->result.columns.value(i).toUpper() : QString();
     return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, i)) : QString();
 }
 
 QString Statement::declaredType(int i) const
 {
+    if (m_server) {
+        // Like the embedded engine: a type only for a column of a table, not for an expression.
+        if (!runOnServer() || !m_server->result.tableColumns.value(i))
+            return {};
+        switch (m_server->result.types.value(i)) {
+        case Int2Type:
+            return QStringLiteral("SMALLINT");
+        case Int4Type:
+        case Int8Type:
+            return QStringLiteral("INTEGER");
+        case DateType:
+            return QStringLiteral("DATE");
+        case VarcharType:
+            return QStringLiteral("VARCHAR");
+        default:
+            return {};
+        }
+    }
     const char* t = m_stmt ? sqlite3_column_decltype(m_stmt, i) : nullptr;
     return t ? QString::fromUtf8(t) : QString();
 }
 
 QVariant Statement::value(int i) const
 {
+    if (m_server) {
+        const ServerResult& r = m_server->result;
+        if (m_server->current < 0 || m_server->current >= r.rows.size())
+            return {};
+        return fromServer(r.rows.at(m_server->current).value(i), r.types.value(i));
+    }
+    if (!m_stmt)
+        return {};
     switch (sqlite3_column_type(m_stmt, i)) {
     case SQLITE_INTEGER:
         return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
@@ -203,9 +425,66 @@ QVariant Statement::value(int i) const
 
 // --- Connection
 
+Connection::Connection() = default;
+
 Connection::~Connection()
 {
     close();
+}
+
+void Connection::useServer(std::unique_ptr<ServerConnection> server)
+{
+    close();
+    m_server = std::move(server);
+    m_serverLastId = 0;
+    m_serverChanges = 0;
+    m_error = {};
+}
+
+bool Connection::runServer(ServerStatement& s, SqlError* error)
+{
+    ServerConnection& server = *m_server;
+    const auto failed = [&](const QString& text, const QString& state) {
+        *error = SqlError{SQLITE_ERROR, SQLITE_ERROR, text};
+        m_serverState = state;
+        m_error = *error;
+        if (serverFailureHandler)
+            serverFailureHandler(*error);
+        return false;
+    };
+    if (!server.isOpen())
+        return failed(QStringLiteral("L'archivio sul server non è aperto."), QString());
+    const bool control = isTransactionControl(s.sql);
+    if (control && server.transactionFailed() && s.sql.trimmed().toUpper().startsWith(QLatin1String("COMMIT"))) {
+        // The server would end a spoiled transaction with a ROLLBACK and call it done.
+        server.exec(QStringLiteral("ROLLBACK"));
+        return failed(QStringLiteral("Errore del server dell'archivio: la transazione è stata annullata da un errore "
+                                     "precedente e nulla è stato salvato."),
+                      QStringLiteral("25P02"));
+    }
+    // A failed statement spoils the whole transaction on the server; the embedded engine undoes
+    // only the statement. A savepoint around each statement gives the embedded behaviour.
+    const bool guarded = !control && server.inTransaction() && !server.transactionFailed();
+    if (guarded && !server.exec(QStringLiteral("SAVEPOINT zol_statement")))
+        return failed(server.errorText(), server.sqlState());
+    if (!server.run(s.sql, s.values, &s.result)) {
+        const QString text = server.errorText();
+        const QString state = server.sqlState();
+        if (guarded) {
+            server.exec(QStringLiteral("ROLLBACK TO SAVEPOINT zol_statement"));
+            server.exec(QStringLiteral("RELEASE SAVEPOINT zol_statement"));
+        }
+        s.result = ServerResult();
+        return failed(text, state);
+    }
+    if (guarded && !server.exec(QStringLiteral("RELEASE SAVEPOINT zol_statement")))
+        return failed(server.errorText(), server.sqlState());
+    m_serverChanges = s.result.affected;
+    if (!s.result.rows.isEmpty() && !s.result.columns.isEmpty() &&
+        s.sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+        m_serverLastId = s.result.rows.first().value(0).toLongLong();
+    m_error = {};
+    return true;
 }
 
 bool Connection::open(const QString& path, bool create, bool readOnly)
@@ -237,6 +516,7 @@ bool Connection::open(const QString& path, bool create, bool readOnly)
 
 void Connection::close()
 {
+    m_server.reset();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -245,6 +525,10 @@ void Connection::close()
 
 bool Connection::attach(const QString& schema, const QString& path)
 {
+    if (m_server) {
+        m_error = {SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("un archivio sul server non ha file di tabella")};
+        return false;
+    }
     if (!QFileInfo::exists(path)) {
         m_error = {SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("unable to open database: %1").arg(path)};
         return false;
@@ -265,6 +549,28 @@ bool Connection::detach(const QString& schema)
 
 Statement Connection::prepare(const QString& sql)
 {
+    if (m_server) {
+        auto s = std::make_unique<ServerStatement>();
+        const int count = serverParameters(sql, &s->sql, &s->names);
+        // The server has no last row number: an insert into a table of the archive gives its
+        // new key back, which lastInsertRowid() then tells.
+        static const QRegularExpression insert(QStringLiteral("^\\s*INSERT\\s+INTO\\s+\"?(\\w+)\"?[\\s(]"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = insert.match(s->sql);
+        if (m.hasMatch() && !s->sql.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive)) {
+            const TableDef* def = Schema::table(m.captured(1));
+            if (def && !def->keyColumn.isEmpty()) {
+                while (s->sql.endsWith(QLatin1Char(';')) || s->sql.endsWith(QLatin1Char(' ')) ||
+                       s->sql.endsWith(QLatin1Char('\n')))
+                    s->sql.chop(1);
+                s->sql += QStringLiteral(" RETURNING ") + def->keyColumn;
+            }
+        }
+        for (int i = 0; i < count; ++i)
+            s->values.append(QVariant());
+        m_error = {};
+        return Statement(this, std::move(s));
+    }
     if (!m_db) {
         m_error = {SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("connessione chiusa")};
         return {};
@@ -345,21 +651,29 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 
 qint64 Connection::lastInsertRowid() const
 {
+    if (m_server)
+        return m_serverLastId;
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 int Connection::changes() const
 {
+    if (m_server)
+        return m_serverChanges;
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
 bool Connection::inTransaction() const
 {
+    if (m_server)
+        return m_server->inTransaction();
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 SqlError Connection::currentError() const
 {
+    if (m_server)
+        return m_error;
     return m_db ? errorOf(m_db, sqlite3_errcode(m_db)) : SqlError{};
 }
 

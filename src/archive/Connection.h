@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace zol {
+
+class ServerConnection;
+struct ServerStatement;
 
 // The engine's own error: SQLite's primary and extended result codes and its message.
 struct SqlError
@@ -26,15 +30,20 @@ struct SqlError
 class Connection;
 
 // One prepared statement. Parameters are bound by name (":idr") or by position (1-based).
+// On a server archive the statement runs at its first step() (or when its columns are first
+// asked for) and its rows come back with the types the embedded engine gives: whole numbers as
+// qint64, dates as ISO text, texts as QString, NULL as an invalid QVariant.
 class Statement
 {
 public:
-    Statement() = default;
+    Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     ~Statement();
 
-    bool isValid() const { return m_stmt != nullptr; }
+    bool isValid() const { return m_stmt != nullptr || m_server != nullptr; }
     void bind(const QString& name, const QVariant& value);
     void bind(int position, const QVariant& value);
     void bindAll(const QVariantMap& named);
@@ -58,22 +67,25 @@ public:
 
 private:
     friend class Connection;
-    Statement(Connection* connection, sqlite3_stmt* stmt, const QStringList& schemas)
-        : m_connection(connection), m_stmt(stmt), m_schemas(schemas)
-    {
-    }
+    Statement(Connection* connection, sqlite3_stmt* stmt, const QStringList& schemas);
+    Statement(Connection* connection, std::unique_ptr<ServerStatement> server);
+    bool runOnServer() const;
     Connection* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    mutable std::unique_ptr<ServerStatement> m_server;
     QStringList m_schemas;
     SqlError m_error;
 };
 
 // A connection of the table engine. Its main database is a real, empty file so that one
 // transaction over several ATTACHed table files commits atomically (SQLite's super-journal).
+// On a server archive the same connection talks to the server (useServer): statements are
+// written with "?" and ":name" parameters as for the embedded engine, and a statement that fails
+// inside a transaction undoes only itself, as it does on the embedded engine.
 class Connection
 {
 public:
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -81,7 +93,14 @@ public:
     // Opens a database file; with create false, a missing file is an error.
     bool open(const QString& path, bool create = false, bool readOnly = false);
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
+
+    // From now on works on this open server connection (closing any embedded database).
+    void useServer(std::unique_ptr<ServerConnection> server);
+    bool isServer() const { return m_server != nullptr; }
+    // The SQLSTATE of the last statement that failed on the server ("23505" for a duplicate key).
+    QString serverState() const { return m_serverState; }
+    ServerConnection* server() const { return m_server.get(); }
 
     // Attaches an existing file under the given schema name; never creates the file.
     bool attach(const QString& schema, const QString& path);
@@ -106,6 +125,9 @@ public:
     // with the databases the statement uses; the handler may replace the error's text with one
     // for the user. Not called again while it runs.
     std::function<void(const QStringList& schemas, SqlError& error)> damageHandler;
+    // Called when a statement on a server archive fails (after the error is set), with the
+    // connection's failure; the data module uses it to notice a lost connection.
+    std::function<void(const SqlError& error)> serverFailureHandler;
 
     // Whether an engine error means a damaged file rather than a refused or impossible request.
     static bool isDamage(const SqlError& error);
@@ -115,7 +137,13 @@ private:
     static int authorize(void* self, int action, const char* a, const char* b, const char* schema, const char* trigger);
     void damageMet(const QStringList& schemas, SqlError& error);
 
+    bool runServer(ServerStatement& s, SqlError* error);
+
     sqlite3* m_db = nullptr;
+    std::unique_ptr<ServerConnection> m_server;
+    qint64 m_serverLastId = 0;
+    QString m_serverState;
+    int m_serverChanges = 0;
     SqlError m_error;
     bool m_collecting = false;
     bool m_inDamageHandler = false;
@@ -124,5 +152,10 @@ private:
 
 // SQLite's value conversions used everywhere: dates as ISO text, null as NULL.
 QVariant toSqlValue(const QVariant& value);
+
+// A statement written for the embedded engine with "?" and ":name" parameters, in the server's
+// form with $1, $2, ...: names gets each name (with its colon) and its number; the count of
+// numbers is returned. Texts in quotes, quoted names, comments and "::" casts are left alone.
+int serverParameters(const QString& sql, QString* out, QHash<QString, int>* names);
 
 } // namespace zol

@@ -2,6 +2,8 @@
 
 #include "archive/ArchiveSettings.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 
 #include <libpq-fe.h>
@@ -74,6 +76,26 @@ QString copyField(const QString& value)
         }
     }
     return out;
+}
+
+// A parameter as the server reads it from text: what the embedded engine would store.
+QByteArray parameterText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "1" : "0";
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QDateTime:
+        return v.toDateTime().date().toString(Qt::ISODate).toUtf8();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    default:
+        return v.toString().toUtf8();
+    }
 }
 
 } // namespace
@@ -338,6 +360,30 @@ bool ServerConnection::statementFailed(const QString& sqlState, const QString& m
 
 bool ServerConnection::query(const QString& sql, const QVariantList& params, QList<QVariantList>* rows)
 {
+    if (!rows)
+        return run(sql, params, nullptr);
+    ServerResult result;
+    if (!run(sql, params, &result))
+        return false;
+    *rows = std::move(result.rows);
+    return true;
+}
+
+bool ServerConnection::inTransaction() const
+{
+    if (!m_conn)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+bool ServerConnection::transactionFailed() const
+{
+    return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+}
+
+bool ServerConnection::run(const QString& sql, const QVariantList& params, ServerResult* result)
+{
     m_sqlState.clear();
     if (!m_conn)
         return statementFailed(QString(), QStringLiteral("nessuna connessione aperta"));
@@ -345,11 +391,11 @@ bool ServerConnection::query(const QString& sql, const QVariantList& params, QLi
     std::vector<const char*> values;
     storage.reserve(params.size());
     for (const QVariant& v : params) {
-        if (v.isNull()) {
+        if (v.isNull() || (v.typeId() == QMetaType::QDate && !v.toDate().isValid())) {
             values.push_back(nullptr);
             continue;
         }
-        storage.append(v.toString().toUtf8());
+        storage.append(parameterText(v));
         values.push_back(storage.last().constData());
     }
     PGresult* res = PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr,
@@ -362,18 +408,24 @@ bool ServerConnection::query(const QString& sql, const QVariantList& params, QLi
         PQclear(res);
         return statementFailed(state, message);
     }
-    if (rows) {
-        rows->clear();
+    if (result) {
+        *result = ServerResult();
         const int n = PQntuples(res);
         const int columns = PQnfields(res);
-        rows->reserve(n);
+        for (int c = 0; c < columns; ++c) {
+            result->columns.append(QString::fromUtf8(PQfname(res, c)));
+            result->types.append(PQftype(res, c));
+            result->tableColumns.append(PQftable(res, c) != InvalidOid);
+        }
+        result->rows.reserve(n);
         for (int r = 0; r < n; ++r) {
             QVariantList row;
             row.reserve(columns);
             for (int c = 0; c < columns; ++c)
                 row.append(PQgetisnull(res, r, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(res, r, c))));
-            rows->append(row);
+            result->rows.append(row);
         }
+        result->affected = QByteArray(PQcmdTuples(res)).toInt();
     }
     PQclear(res);
     return true;

@@ -62,6 +62,17 @@ enum class ServerFailure {
     TimedOut,        // a statement ran past the statement timeout
 };
 
+// What one statement gave back: the columns (name as the server spells it, its type's number,
+// whether it is a column of a table) and the rows as text (a null QVariant for NULL).
+struct ServerResult
+{
+    QStringList columns;
+    QList<unsigned> types;
+    QList<bool> tableColumns;
+    QList<QVariantList> rows;
+    int affected = 0; // rows inserted, changed or deleted
+};
+
 // One connection to a server archive, through libpq. Statements take their parameters as text
 // ($1, $2, ...; a null QVariant is NULL) and give their rows as text (a null QVariant for NULL).
 class ServerConnection
@@ -88,6 +99,8 @@ public:
     bool exec(const QString& sql, const QVariantList& params = {});
     // The rows of a statement; false on error.
     bool query(const QString& sql, const QVariantList& params, QList<QVariantList>* rows);
+    // The rows of a statement with their columns and the number of rows it changed; false on error.
+    bool run(const QString& sql, const QVariantList& params, ServerResult* result);
     // The first column of the first row; a null QVariant when there is none or on error (ok false).
     QVariant scalar(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
     // Loads rows into table's columns with COPY: one round trip for the whole list.
@@ -102,6 +115,10 @@ public:
     void setFailure(ServerFailure failure, const QString& text);
 
     pg_conn* handle() const { return m_conn; }
+    // Inside a transaction block (also a failed one, which only a ROLLBACK ends).
+    bool inTransaction() const;
+    // Inside a transaction block that a failed statement has spoiled.
+    bool transactionFailed() const;
 
 private:
     bool statementFailed(const QString& sqlState, const QString& message);

@@ -58,15 +58,51 @@ void Table::setMaster(Table* master, const QString& masterField, const QString& 
     connect(master, &Dataset::currentChanged, this, &Table::masterMoved);
 }
 
+bool Table::onServer() const
+{
+    return m_dm->db().isServer();
+}
+
 QString Table::qualified() const
 {
+    // On the server the tables are in the connection's schema, under the names they were made
+    // with (no quotes: the server keeps them in small letters, and so finds them).
+    if (onServer())
+        return m_table;
     return quoted(m_table) + QLatin1Char('.') + quoted(m_table);
+}
+
+QString Table::column(const QString& name) const
+{
+    return onServer() ? name : quoted(name);
+}
+
+QString Table::rowKey() const
+{
+    // The server has no row numbers of its own: the table's key serves, which is what the
+    // embedded tables' rowid is too (an INTEGER PRIMARY KEY).
+    if (onServer()) {
+        const TableDef* def = Schema::table(m_table);
+        return def ? def->keyColumn : QString();
+    }
+    return QStringLiteral("rowid");
 }
 
 bool Table::readColumns()
 {
-    Statement s = m_dm->db().prepare(QStringLiteral("PRAGMA %1.table_info(%1)").arg(quoted(m_table)));
     QList<Field> fields;
+    if (onServer()) {
+        // The layout of the server's tables is the current one (checked at opening).
+        const TableDef* def = Schema::table(m_table);
+        if (!def) {
+            setError(QStringLiteral("La tabella %1 non fa parte dell'archivio.").arg(fileName()));
+            return false;
+        }
+        for (const ColumnDef& c : def->columns)
+            fields << fieldFromDeclaration(c.name, Schema::declaredType(c), c.type == ColumnType::AutoInc);
+        return setStoredFields(fields);
+    }
+    Statement s = m_dm->db().prepare(QStringLiteral("PRAGMA %1.table_info(%1)").arg(quoted(m_table)));
     while (s.isValid() && s.step()) {
         const QString name = s.value(1).toString();
         const QString declared = s.value(2).toString();
@@ -77,6 +113,11 @@ bool Table::readColumns()
         setError(QStringLiteral("La tabella %1 non è aperta.").arg(fileName()));
         return false;
     }
+    return setStoredFields(fields);
+}
+
+bool Table::setStoredFields(QList<Field> fields)
+{
     m_storedCount = int(fields.size());
     for (const Lookup& l : m_lookups) {
         Field f;
@@ -110,13 +151,13 @@ bool Table::readRows(QList<Row>& rows)
 {
     QStringList cols;
     for (int i = 0; i < m_storedCount; ++i)
-        cols << quoted(m_fields.at(i).name);
-    QString sql = QStringLiteral("SELECT %1, rowid FROM %2").arg(cols.join(QLatin1Char(',')), qualified());
+        cols << column(m_fields.at(i).name);
+    QString sql = QStringLiteral("SELECT %1, %2 FROM %3").arg(cols.join(QLatin1Char(',')), rowKey(), qualified());
     const QVariant key = masterKey();
     if (m_master)
-        sql += QStringLiteral(" WHERE %1 = :key").arg(quoted(m_detailField));
+        sql += QStringLiteral(" WHERE %1 = :key").arg(column(m_detailField));
     const TableDef* def = Schema::table(m_table);
-    sql += QStringLiteral(" ORDER BY ") + (def ? def->orderBy : QStringLiteral("rowid"));
+    sql += QStringLiteral(" ORDER BY ") + (def ? def->orderBy : rowKey());
     Statement s = m_dm->db().prepare(sql);
     if (!s.isValid()) {
         setError(QStringLiteral("Lettura di %1 non riuscita: %2").arg(fileName(), m_dm->db().error().text));
@@ -249,7 +290,7 @@ bool Table::insertRow(Row& row)
         }
         if (row.value(i).isNull())
             continue;
-        cols << quoted(f.name);
+        cols << column(f.name);
         marks << QStringLiteral("?");
         values << row.value(i);
     }
@@ -273,9 +314,20 @@ bool Table::insertRow(Row& row)
         setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), db.error().text));
         return false;
     }
-    if (!db.exec(sql, values))
-        return failed(db.error().text);
-    const qint64 rowid = db.lastInsertRowid();
+    qint64 rowid = 0;
+    if (onServer()) {
+        // The server gives the new row's key back with the insert.
+        Statement s = db.prepare(sql + QStringLiteral(" RETURNING ") + rowKey());
+        s.bindAll(values);
+        if (!s.step())
+            return failed(s.error().isError() ? s.error().text
+                                              : QStringLiteral("la nuova riga non ha ricevuto il suo numero"));
+        rowid = s.value(0).toLongLong();
+    } else {
+        if (!db.exec(sql, values))
+            return failed(db.error().text);
+        rowid = db.lastInsertRowid();
+    }
     if (plainKey) {
         if (!db.exec(QStringLiteral("UPDATE %1 SET %2 = rowid WHERE rowid = ?")
                          .arg(qualified(), quoted(m_fields.at(keyField).name)),
@@ -301,14 +353,14 @@ bool Table::updateRow(const Row& before, Row& after)
             continue;
         if (before.value(i) == after.value(i) && before.value(i).isNull() == after.value(i).isNull())
             continue;
-        sets << quoted(m_fields.at(i).name) + QStringLiteral(" = ?");
+        sets << column(m_fields.at(i).name) + QStringLiteral(" = ?");
         values << after.value(i);
     }
     if (sets.isEmpty())
         return true;
     values << before.value(m_fields.size());
     Connection& db = m_dm->db();
-    if (!db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(qualified(), sets.join(QLatin1Char(','))),
+    if (!db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(qualified(), sets.join(QLatin1Char(',')), rowKey()),
                  values)) {
         setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), db.error().text));
         return false;
@@ -319,7 +371,7 @@ bool Table::updateRow(const Row& before, Row& after)
 bool Table::deleteRow(const Row& row)
 {
     Connection& db = m_dm->db();
-    if (!db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(qualified()),
+    if (!db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(qualified(), rowKey()),
                  QVariantList{row.value(m_fields.size())})) {
         setError(QStringLiteral("Eliminazione da %1 non riuscita: %2").arg(fileName(), db.error().text));
         return false;

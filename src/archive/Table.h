@@ -61,6 +61,11 @@ private:
     void masterMoved();
     QVariant masterKey() const;
     QString qualified() const;
+    // A column's name in a statement, and what names a row in WHERE (rowid, or the key on the server).
+    QString column(const QString& name) const;
+    QString rowKey() const;
+    bool onServer() const;
+    bool setStoredFields(QList<Field> fields);
 
     Tdm* m_dm;
     QString m_table;

@@ -1,5 +1,7 @@
 #include "archive/Tdm.h"
 
+#include "archive/ArchiveSettings.h"
+#include "archive/ServerSchema.h"
 #include "archive/Settings.h"
 #include "archive/TableRepair.h"
 #include "archive/TableSwap.h"
@@ -283,18 +285,28 @@ void Tdm::DataModuleCreate()
     if (readSettings)
         readSettings(*this);
     closeConnection();
-    settleInterruptedRestore(dataFolder()); // a restore cut short while it swapped the table files
+    if (!chooseArchive()) {
+        m_startError = m_error;
+        ui().error(m_startError);
+        return;
+    }
+    if (!isServerArchive())
+        settleInterruptedRestore(dataFolder()); // a restore cut short while it swapped the table files
     if (!openConnection()) {
         m_startError = m_error;
         ui().error(m_startError);
         return;
     }
-    if (upgradeSchema)
-        upgradeSchema(*this);
-    if (m_startRefused)
-        return;
-    if (migrateRequestLayout && migrateRequestLayout(*this) && markMigrationDone)
-        markMigrationDone(*this);
+    // The server archive's layout is checked at opening; the table files' upgrades and the
+    // migration of the requests' layout are for the embedded archive.
+    if (!isServerArchive()) {
+        if (upgradeSchema)
+            upgradeSchema(*this);
+        if (m_startRefused)
+            return;
+        if (migrateRequestLayout && migrateRequestLayout(*this) && markMigrationDone)
+            markMigrationDone(*this);
+    }
     // A table that cannot be opened has been named to the user, with its reason, by OpenTables.
     OpenTables();
 }
@@ -313,10 +325,76 @@ void Tdm::DataModuleDestroy()
         writeSettings(*this);
 }
 
+bool Tdm::chooseArchive()
+{
+    // Which archive: [ARCHIVIO] of ZOL.INI, unless one was given. A section that cannot be used
+    // opens nothing. A password asked at an earlier opening of the same server is kept.
+    if (m_serverGiven)
+        return true;
+    ArchiveSettings archive;
+    QString error;
+    if (!readArchiveSettingsFile(settingsFile(), &archive, &error)) {
+        m_error = error;
+        return false;
+    }
+    if (!archive.isServer()) {
+        m_server.reset();
+        return true;
+    }
+    ServerParams params = ServerParams::fromSettings(archive);
+    if (m_server && m_server->contains(QStringLiteral("password"))) {
+        ServerParams known = *m_server;
+        known.remove(QStringLiteral("password"));
+        if (known.entries() == params.entries())
+            params.set(QStringLiteral("password"), m_server->value(QStringLiteral("password")));
+    }
+    m_server = params;
+    return true;
+}
+
+bool Tdm::openServer()
+{
+    auto server = std::make_unique<ServerConnection>();
+    ServerParams params = *m_server;
+    // A password that is neither in the settings' connection nor in PostgreSQL's password file
+    // is asked, and kept in memory only for this run of the program.
+    for (int attempt = 0;; ++attempt) {
+        if (server->open(params)) {
+            if (!ServerSchema::checkLayout(*server)) {
+                m_error = server->errorText();
+                return false;
+            }
+            break;
+        }
+        const bool ask = server->failure() == ServerFailure::PasswordMissing ||
+                         (server->failure() == ServerFailure::WrongPassword && params.contains(QStringLiteral("password")));
+        if (!ask || attempt >= 3) {
+            m_error = server->errorText();
+            return false;
+        }
+        QString prompt = QStringLiteral("Password dell'utente %1 per %2:").arg(params.user(), params.describe());
+        if (server->failure() == ServerFailure::WrongPassword)
+            prompt = server->errorText() + QStringLiteral("\n") + prompt;
+        QString password;
+        if (!ui().passwordBox(QStringLiteral("Archivio sul server"), prompt, password)) {
+            m_error = server->errorText();
+            return false;
+        }
+        params.set(QStringLiteral("password"), password);
+    }
+    m_server = params;
+    m_db.useServer(std::move(server));
+    return true;
+}
+
 bool Tdm::openConnection()
 {
     if (m_db.isOpen())
         return true;
+    if (!chooseArchive())
+        return false;
+    if (isServerArchive())
+        return openServer();
     const QString data = dataFolder();
     if (!QFileInfo(data).isDir()) {
         m_error = QStringLiteral("La cartella dei dati %1 non esiste.").arg(QDir::toNativeSeparators(data));
@@ -356,6 +434,18 @@ void Tdm::closeConnection()
 bool Tdm::tableVersion(const QString& table, int* major, int* minor)
 {
     QVariant v;
+    if (m_db.isServer()) {
+        Statement s = m_db.prepare(
+            QStringLiteral("SELECT MAJOR, MINOR FROM %1 WHERE TABELLA = ?").arg(ServerSchema::kVersionTable));
+        s.bind(1, table.toUpper());
+        if (!s.step())
+            return false;
+        if (major)
+            *major = s.value(0).toInt();
+        if (minor)
+            *minor = s.value(1).toInt();
+        return true;
+    }
     if (isTableOpen(table)) {
         v = m_db.scalar(QStringLiteral("PRAGMA \"%1\".user_version").arg(table.toUpper()));
     } else {

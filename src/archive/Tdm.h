@@ -73,7 +73,11 @@ public:
     // The server archive's connection parameters (no password unless asked at start).
     const std::optional<ServerParams>& serverParams() const { return m_server; }
     // The next opening works on this server archive, whatever ZOL.INI says (zolctl --server).
-    void useServer(const ServerParams& params) { m_server = params; }
+    void useServer(const ServerParams& params)
+    {
+        m_server = params;
+        m_serverGiven = true;
+    }
 
     // The connection Database1.
     bool openConnection();
@@ -190,7 +194,11 @@ private:
     QHash<const QString*, QHash<QString, QVariant>> m_heldLookups;
     int m_lookupHolds = 0;
     QString m_programFolder;
+    bool chooseArchive();
+    bool openServer();
     std::optional<ServerParams> m_server;
+    bool m_serverGiven = false;
+    QSet<QString> m_serverTables;         // tables open on the server archive
     Connection m_db;
     QString m_startError;
     bool m_startRefused = false;

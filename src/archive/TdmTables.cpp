@@ -42,6 +42,10 @@ void addMissingIndexes(Connection& db, const QString& table)
     }
 }
 
+const QString kServerKeepsIntegrity =
+    QStringLiteral("l'archivio è sul server PostgreSQL, che custodisce da sé l'integrità delle sue tabelle: non "
+                   "c'è nulla da riparare");
+
 QString irreparableMessage(const QString& fileName)
 {
     return QStringLiteral("Attenzione la Tabella \"%1\" risulta danneggiata\n"
@@ -96,6 +100,8 @@ bool Tdm::isTableOpen(const QString& table) const
 {
     if (!m_db.isOpen())
         return false;
+    if (m_db.isServer())
+        return m_serverTables.contains(table.toUpper());
     Statement s = const_cast<Connection&>(m_db).prepare(
         QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = ? COLLATE NOCASE"));
     s.bind(1, table.toUpper());
@@ -219,6 +225,14 @@ ArchiveError Tdm::OpenTableWithRepair(Table& table)
     const QString name = table.tableName();
     if (!m_db.isOpen())
         return {ArchiveError::Other, QStringLiteral("L'archivio non è aperto.")};
+    if (m_db.isServer()) {
+        // The server's tables were checked at opening (layout and versions) and the server keeps
+        // them sound: there is no file to inspect or repair.
+        if (!Schema::table(name))
+            return {ArchiveError::Other, QStringLiteral("La tabella %1 non fa parte dell'archivio.").arg(name)};
+        m_serverTables.insert(name.toUpper());
+        return openView(table);
+    }
     if (isTableOpen(name))
         return openView(table);
     const QString path = tableFilePath(name);
@@ -286,6 +300,18 @@ bool Tdm::OpenTables()
     m_told.clear();
     m_damaged.clear();
     m_offered.clear();
+    if (m_db.isServer()) {
+        for (Table* t : views()) {
+            const ArchiveError e = OpenTableWithRepair(*t);
+            if (e.isError()) {
+                m_unavailable.insert(t->tableName(), e.text);
+                if (m_startError.isEmpty())
+                    m_startError = e.text;
+            }
+        }
+        tellUnavailable();
+        return m_startError.isEmpty();
+    }
     m_record.load(dataFolder());
     for (Table* t : views()) {
         const ArchiveError e = OpenTableWithRepair(*t);
@@ -330,6 +356,10 @@ void Tdm::CloseTables()
         return;
     if (m_db.inTransaction())
         m_db.exec(QStringLiteral("ROLLBACK"));
+    if (m_db.isServer()) {
+        m_serverTables.clear();
+        return;
+    }
     CloseRecord record;
     record.closedCleanly = true;
     for (Table* t : views()) {
@@ -478,6 +508,10 @@ TableRepairResult Tdm::repairTable(const QString& table, const std::function<voi
         r.reason = QStringLiteral("è in corso una modifica dell'archivio: va conclusa prima della riparazione");
         return r;
     }
+    if (m_db.isServer()) {
+        r.reason = kServerKeepsIntegrity;
+        return r;
+    }
     const QString name = v->tableName();
     const QString path = tableFilePath(name);
     // Everything that reads the table lets it go.
@@ -528,6 +562,8 @@ QString Tdm::checkTable(const QString& table)
         const QString why = unavailableReason(name);
         return why.isEmpty() ? QStringLiteral("la tabella non è aperta") : why;
     }
+    if (m_db.isServer())
+        return {}; // the server keeps its tables sound itself
     Checking checking(m_checking);
     return integrityCheck(m_db, name);
 }

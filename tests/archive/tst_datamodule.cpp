@@ -1,3 +1,4 @@
+#include "ArchiveProbe.h"
 #include "ScriptedInteraction.h"
 #include "TestFolder.h"
 
@@ -39,12 +40,6 @@ private:
         f.open(QIODevice::ReadOnly);
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     }
-    static int countRows(const QString& dataPath, const QString& table)
-    {
-        Connection c;
-        c.open(dataPath + table + QStringLiteral(".DAT"));
-        return c.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
-    }
 
 private slots:
     void newInstallation_data()
@@ -77,11 +72,13 @@ private slots:
         QVERIFY(dm.tableVersion(table, &ma, &mi)); // readable before the table is open
         QCOMPARE(ma, major);
         QCOMPARE(mi, minor);
-        QCOMPARE(countRows(folder.dataPath(), table), rows);
+        QCOMPARE(test::countRows(folder, table), rows);
     }
 
     void namedIndexesAndColumns()
     {
+        if (test::TestFolder::serverArchive())
+            QSKIP("looks inside the table files; the server's layout is checked by tst_serverarchive");
         test::TestFolder folder;
         Connection c;
         QVERIFY(c.open(folder.dataPath() + QStringLiteral("COMUNI.DAT")));
@@ -126,6 +123,8 @@ private slots:
         QFETCH(bool, newExists);
         QFETCH(bool, oldAfter);
         QFETCH(QByteArray, newContentAfter);
+        if (test::TestFolder::serverArchive())
+            QSKIP("the test folder's ZOL.INI names the server archive: the old file is never renamed over it");
         test::TestFolder folder;
         auto write = [](const QString& path, const QByteArray& bytes) {
             QFile f(path);
@@ -165,7 +164,11 @@ private slots:
         };
         dm.markMigrationDone = [&](Tdm&) { order << QStringLiteral("mark"); };
         dm.DataModuleCreate();
-        QCOMPARE(order, (QStringList{"settings:closed", "upgrade:notables", "migrate", "mark"}));
+        // The table files' upgrades and migration are not for the server, whose layout is checked.
+        if (test::TestFolder::serverArchive())
+            QCOMPARE(order, (QStringList{"settings:closed"}));
+        else
+            QCOMPARE(order, (QStringList{"settings:closed", "upgrade:notables", "migrate", "mark"}));
         for (Table* t : dm.views())
             QVERIFY2(t->isActive(), qPrintable(t->name()));
         QCOMPARE(dm.ttCOMUNI.rowCount(), 8182);
@@ -204,11 +207,9 @@ private slots:
             QVERIFY(detail->append());
             QVERIFY2(detail->post(), qPrintable(detail->errorString()));
         }
-        Connection c;
-        c.open(folder.dataPath() + QStringLiteral("BENEFICIARI.DAT"));
+        test::ArchiveProbe c(folder, QStringLiteral("BENEFICIARI"));
         QCOMPARE(c.scalar(QStringLiteral("SELECT ID_RICHIESTA FROM BENEFICIARI")).toLongLong(), idRichiesta);
-        Connection r;
-        r.open(folder.dataPath() + QStringLiteral("RICHIESTE.DAT"));
+        test::ArchiveProbe r(folder, QStringLiteral("RICHIESTE"));
         QCOMPARE(r.scalar(QStringLiteral("SELECT NUM_TRASM || '/' || PADRE || '/' || DATA_CREAZIONE FROM RICHIESTE"))
                      .toString(),
                  QStringLiteral("1/0/") + QDate::currentDate().toString(Qt::ISODate));
@@ -228,22 +229,19 @@ private slots:
         test::TestFolder folder;
         const QString longName = QString(50, QLatin1Char('N')).replace(35, 1, QLatin1Char('X'));
         {
-            Connection c;
-            c.open(folder.dataPath() + QStringLiteral("COMUNI.DAT"));
+            test::ArchiveProbe c(folder, QStringLiteral("COMUNI"));
             QVERIFY(
                 c.exec(QStringLiteral(
                            "INSERT INTO COMUNI (ID, CODICE, NOME, PROV, CAP) VALUES (90000, 'Z999', ?, 'XX', '00000')"),
                        QVariantList{longName}));
-            Connection r;
-            r.open(folder.dataPath() + QStringLiteral("RICHIEDENTI.DAT"));
+            test::ArchiveProbe r(folder, QStringLiteral("RICHIEDENTI"));
             QVERIFY(r.exec(
                 QStringLiteral("INSERT INTO RICHIEDENTI (ID_RICHIEDENTE, TIPO_RICHIEDENTE, PERS_CF, PERS_COGNOME, "
                                "PERS_NOME, AZ_DENOMINAZIONE, ID_COMUNE, ID_COMUNE_AZ) VALUES "
                                "(1, 'P', 'RSSMRA80A01H501U', 'ROSSI', 'MARIO', 'NON USATA', 90000, 424242),"
                                "(2, NULL, NULL, 'VERDI', 'ANNA', 'EDIL SRL', NULL, NULL),"
                                "(3, 'p', NULL, 'BIANCHI', 'LUCA', 'ALTRA', NULL, NULL)")));
-            Connection p;
-            p.open(folder.dataPath() + QStringLiteral("PROFESSIONISTI.DAT"));
+            test::ArchiveProbe p(folder, QStringLiteral("PROFESSIONISTI"));
             QVERIFY(
                 p.exec(QStringLiteral("INSERT INTO PROFESSIONISTI (ID_PROFESSIONISTA, CODICE_FISCALE, COGNOME, ALBO) "
                                       "VALUES (7, 'PRFGNN70A01H501X', 'GIANNI', 2)")));
@@ -312,11 +310,11 @@ private slots:
         QVERIFY(dm.ttRICHIEDENTI.setValue(field, value));
         QVERIFY(!dm.ttRICHIEDENTI.post());
         QCOMPARE(dm.ttRICHIEDENTI.errorString(), message);
-        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("RICHIEDENTI")), 0);
+        QCOMPARE(test::countRows(folder, QStringLiteral("RICHIEDENTI")), 0);
         // Corrected, the same row is stored whole.
         dm.ttRICHIEDENTI.setValue(field, QStringLiteral("ROSSI"));
         QVERIFY(dm.ttRICHIEDENTI.post());
-        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("RICHIEDENTI")), 1);
+        QCOMPARE(test::countRows(folder, QStringLiteral("RICHIEDENTI")), 1);
         dm.ttRICHIEDENTI.refresh();
         QCOMPARE(dm.ttRICHIEDENTI.text("PERS_NOME"), QStringLiteral("GIOSUÈ €"));
     }
@@ -397,7 +395,7 @@ private slots:
         QVERIFY(walked < 10);
         QCOMPARE(dm.ttIMPRESE.state(), editedRow >= 0 ? Dataset::State::Edit : Dataset::State::Insert);
         QCOMPARE(ui.texts().first(), kRefusedPartitaIva);
-        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("IMPRESE")), 3);
+        QCOMPARE(test::countRows(folder, QStringLiteral("IMPRESE")), 3);
     }
 
     // The request's detail list keeps a row that cannot be saved: the request stays where it is.
@@ -429,13 +427,12 @@ private slots:
         // Nor can the request go, nor the filing move, while the unit is pending.
         QVERIFY(!dm.ttRICHIESTE.remove());
         QVERIFY(!dm.ttDENUNCE.last());
-        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("RICHIESTE")), 2);
+        QCOMPARE(test::countRows(folder, QStringLiteral("RICHIESTE")), 2);
         // Corrected, it is saved under its own request when the request moves.
         dm.ttCATASTO.setValue("FOGLIO", QStringLiteral("12345"));
         QVERIFY(dm.ttRICHIESTE.next());
         QCOMPARE(dm.ttCATASTO.rowCount(), 0);
-        Connection c;
-        c.open(folder.dataPath() + QStringLiteral("CATASTO.DAT"));
+        test::ArchiveProbe c(folder, QStringLiteral("CATASTO"));
         QCOMPARE(c.scalar(QStringLiteral("SELECT ID_RICHIESTA || '/' || FOGLIO FROM CATASTO")).toString(),
                  QStringLiteral("%1/12345").arg(first));
     }
@@ -455,13 +452,15 @@ private slots:
         dm.ttIMPRESE.setValue("PARTITA_IVA", QStringLiteral("01234567890"));
         QVERIFY(dm.ttIMPRESE.refresh());
         QCOMPARE(dm.ttIMPRESE.rowCount(), 1);
-        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("IMPRESE")), 1);
+        QCOMPARE(test::countRows(folder, QStringLiteral("IMPRESE")), 1);
     }
 
     // A table of an older layout has a plain id column that the new row's number fills in; when
     // that fails, the row is not stored at all.
     void plainIdOfAnOlderLayout()
     {
+        if (test::TestFolder::serverArchive())
+            QSKIP("older layouts exist only in table files");
         test::TestFolder folder;
         const QString file = folder.dataPath() + QStringLiteral("IMPRESE.DAT");
         QFile::remove(file);
@@ -485,7 +484,7 @@ private slots:
         QVERIFY(!dm.ttIMPRESE.post());
         QVERIFY(dm.ttIMPRESE.errorString().startsWith(QStringLiteral("Salvataggio in IMPRESE.DAT non riuscito: ")));
         QVERIFY(dm.ttIMPRESE.errorString().contains(QStringLiteral("UNIQUE")));
-        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("IMPRESE")), 1);
+        QCOMPARE(test::countRows(folder, QStringLiteral("IMPRESE")), 1);
         // Inside a transaction the rest of the transaction is untouched.
         dm.ttIMPRESE.cancel();
         QVERIFY(dm.StartTransaction());
@@ -497,8 +496,8 @@ private slots:
         dm.ttIMPRESE.cancel();
         QVERIFY(dm.InTransaction());
         QVERIFY(dm.Commit());
-        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("DENUNCE")), 1);
-        QCOMPARE(countRows(folder.dataPath(), QStringLiteral("IMPRESE")), 1);
+        QCOMPARE(test::countRows(folder, QStringLiteral("DENUNCE")), 1);
+        QCOMPARE(test::countRows(folder, QStringLiteral("IMPRESE")), 1);
         // A row whose number is free takes it as its id.
         Connection c;
         c.open(file);
@@ -537,8 +536,7 @@ private slots:
         dm.ttIMPRESE.edit();
         dm.ttIMPRESE.setValue("PARTITA_IVA", QString());
         QVERIFY(dm.ttIMPRESE.post());
-        Connection c;
-        c.open(folder.dataPath() + QStringLiteral("IMPRESE.DAT"));
+        test::ArchiveProbe c(folder, QStringLiteral("IMPRESE"));
         QCOMPARE(
             c.scalar(QStringLiteral("SELECT coalesce(PARTITA_IVA, 'NULL') || DENOMINAZIONE FROM IMPRESE")).toString(),
             QStringLiteral("NULLEDILIZIA ROSSI"));
@@ -556,9 +554,10 @@ private slots:
         dm.ttDENUNCE.append();
         dm.ttDENUNCE.post();
         const QStringList tables{"RICHIESTE", "RICHIEDENTI", "CATASTO"};
+        const bool files = !test::TestFolder::serverArchive();
         QList<QByteArray> before;
         for (const QString& t : tables)
-            before << fileHash(folder.dataPath() + t + QStringLiteral(".DAT"));
+            before << (files ? fileHash(folder.dataPath() + t + QStringLiteral(".DAT")) : QByteArray());
         QVERIFY(dm.StartTransaction());
         QVERIFY(!dm.StartTransaction()); // one at a time
         QCOMPARE(dm.errorString(), QStringLiteral("È già in corso un'altra operazione sull'archivio."));
@@ -575,8 +574,11 @@ private slots:
         QVERIFY(dm.InTransaction());
         QVERIFY(dm.Rollback());
         QVERIFY(!dm.InTransaction());
-        for (int i = 0; i < tables.size(); ++i)
-            QCOMPARE(fileHash(folder.dataPath() + tables[i] + QStringLiteral(".DAT")), before[i]);
+        for (int i = 0; i < tables.size(); ++i) {
+            if (files)
+                QCOMPARE(fileHash(folder.dataPath() + tables[i] + QStringLiteral(".DAT")), before[i]);
+            QCOMPARE(test::countRows(folder, tables[i]), 0);
+        }
         QCOMPARE(dm.ttRICHIEDENTI.rowCount(), 0); // the views show the archive as it is
         QCOMPARE(dm.ttRICHIESTE.rowCount(), 0);
     }

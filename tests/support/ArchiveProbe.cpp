@@ -1,0 +1,59 @@
+#include "ArchiveProbe.h"
+
+#include "TestFolder.h"
+
+#include "archive/Schema.h"
+#include "archive/ServerConnection.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace zol::test {
+
+ArchiveProbe::ArchiveProbe(const TestFolder& folder, const QString& table)
+{
+    if (!TestFolder::serverArchive()) {
+        m_db.open(folder.dataPath() + table.toUpper() + QStringLiteral(".DAT"));
+        return;
+    }
+    ServerParams params;
+    QString error;
+    auto server = std::make_unique<ServerConnection>();
+    if (ServerParams::fromDsn(folder.serverDsn(), &params, &error) && server->open(params))
+        m_db.useServer(std::move(server));
+}
+
+bool ArchiveProbe::exec(const QString& sql, const QVariantList& params)
+{
+    if (!m_db.isServer())
+        return m_db.exec(sql, params);
+    static const QRegularExpression insert(
+        QStringLiteral("^\\s*INSERT\\s+INTO\\s+(\\w+)\\s*\\(([^)]*)\\)\\s*VALUES"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = insert.match(sql);
+    const TableDef* def = m.hasMatch() ? Schema::table(m.captured(1)) : nullptr;
+    QStringList columns;
+    for (const QString& c : m.captured(2).split(QLatin1Char(',')))
+        columns << c.trimmed().toUpper();
+    if (!def || !columns.contains(def->keyColumn.toUpper()))
+        return m_db.exec(sql, params);
+    QString given = sql;
+    given.insert(m.capturedEnd(2) + 1, QStringLiteral(" OVERRIDING SYSTEM VALUE"));
+    return m_db.exec(given, params) &&
+           m_db.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                                    "(SELECT max(%2) FROM %1))")
+                         .arg(def->name.toLower(), def->keyColumn.toLower()));
+}
+
+QVariant ArchiveProbe::scalar(const QString& sql, const QVariantList& params)
+{
+    return m_db.scalar(sql, params);
+}
+
+int countRows(const TestFolder& folder, const QString& table)
+{
+    return ArchiveProbe(folder, table).count(table);
+}
+
+} // namespace zol::test

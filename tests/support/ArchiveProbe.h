@@ -1,0 +1,36 @@
+#pragma once
+
+#include "archive/Connection.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace zol::test {
+
+class TestFolder;
+
+// A connection of its own to the archive of a test folder, beside the data module's: what it
+// reads is what has landed in the archive. On the embedded archive it opens the file of the table
+// named; on the server archive the folder's database (a session of its own, so it sees only what
+// was committed). An insert that gives a table's key is let through on the server (which
+// otherwise gives every key itself), and the server's numbering then goes on above it.
+class ArchiveProbe
+{
+public:
+    ArchiveProbe(const TestFolder& folder, const QString& table);
+    bool isOpen() const { return m_db.isOpen(); }
+    bool exec(const QString& sql, const QVariantList& params = {});
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    int count(const QString& table) { return scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(); }
+    QString errorString() const { return m_db.error().text; }
+    Connection& connection() { return m_db; }
+
+private:
+    Connection m_db;
+};
+
+// The rows of a table of the folder's archive, read beside the data module.
+int countRows(const TestFolder& folder, const QString& table);
+
+} // namespace zol::test
