@@ -160,8 +160,8 @@ QStringList TestServerTransfer::serverRows(ServerConnection& c, const TableDef& 
     for (const ColumnDef& col : table.columns)
         names << col.name;
     QList<QVariantList> result;
-    if (!c.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(','), table.name, table.keyColumn),
-                 {}, &result))
+    if (!c.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(','), table.name, table.keyColumn), {},
+                 &result))
         return {QStringLiteral("not readable: ") + c.errorText()};
     QStringList rows;
     for (const QVariantList& r : result) {
@@ -224,8 +224,9 @@ void TestServerTransfer::roundTrip()
                                          "  RICHIESTE              1 riga\n")
                               .arg(db, m_socketDir)),
              qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("  COMUNI              %1 righe\n").arg(Installer::municipalityLines().size())),
-             qPrintable(out));
+    QVERIFY2(
+        out.contains(QStringLiteral("  COMUNI              %1 righe\n").arg(Installer::municipalityLines().size())),
+        qPrintable(out));
 
     ServerConnection c;
     QVERIFY(openServer(db, &c));
@@ -259,7 +260,8 @@ void TestServerTransfer::roundTrip()
     // Keys made afterwards come above every key handed out, on the server and in the new folder.
     for (const TableDef& t : Schema::tables()) {
         const qlonglong newKey =
-            c.scalar(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(t.name, t.keyColumn)).toLongLong();
+            c.scalar(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(t.name, t.keyColumn))
+                .toLongLong();
         QCOMPARE(newKey, qMax<qlonglong>(handedOut[t.name], 1) + 1);
         Connection file;
         QVERIFY(file.open(target + "/dati/" + t.fileName()));
@@ -270,9 +272,9 @@ void TestServerTransfer::roundTrip()
 
 void TestServerTransfer::importRefused_data()
 {
-    QTest::addColumn<QString>("sourceChange"); // on the embedded archive
+    QTest::addColumn<QString>("sourceChange");     // on the embedded archive
     QTest::addColumn<QStringList>("serverChange"); // on the server archive after init
-    QTest::addColumn<QStringList>("errLines"); // %D: the database
+    QTest::addColumn<QStringList>("errLines");     // %D: the database
 
     QTest::newRow("server archive in use")
         << QString() << QStringList{"INSERT INTO RICHIEDENTI (PERS_COGNOME) VALUES ('VERDI')"}
@@ -504,8 +506,8 @@ void TestServerTransfer::usage_data()
     QTest::newRow("unknown verb") << QStringList{"server", "copia", "a", "b"} << all;
     QTest::newRow("importa without the server")
         << QStringList{"server", "importa", "zol"} << "uso: zolctl server importa CARTELLA DSN\n";
-    QTest::newRow("esporta with too much")
-        << QStringList{"server", "esporta", "dbname=zol", "zol", "altro"} << "uso: zolctl server esporta DSN CARTELLA\n";
+    QTest::newRow("esporta with too much") << QStringList{"server", "esporta", "dbname=zol", "zol", "altro"}
+                                           << "uso: zolctl server esporta DSN CARTELLA\n";
 }
 
 void TestServerTransfer::usage()
@@ -522,7 +524,7 @@ void TestServerTransfer::exportTarget_data()
 {
     QTest::addColumn<QStringList>("files"); // made first, under the test's folder; a name ending in / is a folder
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("err"); // %T: the target, %S: the staging folder beside it
+    QTest::addColumn<QString>("err");       // %T: the target, %S: the staging folder beside it
     QTest::addColumn<QStringList>("after"); // what the test's folder holds afterwards
 
     QTest::newRow("new folder") << QStringList() << 0 << QString() << QStringList{"zol"};
