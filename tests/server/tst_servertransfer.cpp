@@ -1,11 +1,16 @@
 #include "ArchiveFixture.h"
 
+#include "archive/ArchiveSettings.h"
 #include "archive/Connection.h"
 #include "archive/Installer.h"
 #include "archive/Schema.h"
 #include "archive/ServerConnection.h"
 #include "archive/ServerTransfer.h"
 #include "archive/Settings.h"
+#include "archive/Tdm.h"
+#include "interaction/Interaction.h"
+#include "upgrade/RequestMigration.h"
+#include "upgrade/UpgradeAtStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -350,11 +355,59 @@ void TestServerTransfer::importRefused()
         QCOMPARE(serverRows(c, t), before[t.name]); // nothing committed
 }
 
+namespace {
+
+// The migration's windows answered as zolctl answers them: a name it cannot resolve is left
+// without a municipality.
+class AnswerNothing : public MigrationDialogs
+{
+public:
+    void showNotice() override {}
+    qlonglong chooseComune(const QString&, const QList<Comune>&) override { return 0; }
+};
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> folderBytes(const QString& path)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& f : QDir(path).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(f.absoluteFilePath());
+        files[f.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    }
+    return files;
+}
+
+} // namespace
+
 void TestServerTransfer::olderArchiveUpgradedFirst()
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("zol");
     QCOMPARE(zolctl({"init", folder, "--layout", "1.0", "--richieste", "5", "--denunce", "2"}), 0);
+    // The folder already set for the server: the archive is still read from its table files.
+    ArchiveSettings server;
+    server.engine = ArchiveSettings::Engine::PostgreSql;
+    server.server = QStringLiteral("db-inesistente.invalid");
+    server.database = QStringLiteral("zol");
+    QString error;
+    QVERIFY2(writeArchiveSettingsFile(folder + "/ZOL.INI", server, &error), qPrintable(error));
+    // What the program's own start makes of the same archive.
+    const QString upgraded = dir.filePath("aggiornato");
+    QVERIFY(QDir().mkpath(upgraded + "/dati"));
+    for (const QFileInfo& f : QDir(folder + "/dati").entryInfoList(QDir::Files))
+        QVERIFY(QFile::copy(f.absoluteFilePath(), upgraded + "/dati/" + f.fileName()));
+    {
+        QuietInteraction quiet;
+        InteractionGuard guard(&quiet);
+        Tdm dm(upgraded);
+        installUpgrade(dm, std::make_shared<AnswerNothing>());
+        dm.DataModuleCreate();
+        QCOMPARE(dm.startError(), QString());
+        dm.DataModuleDestroy();
+    }
+    const QMap<QString, QByteArray> before = folderBytes(folder + "/dati");
+    const QByteArray settingsBefore = folderBytes(folder).value("ZOL.INI");
+
     const QString db = newDatabase(true);
     QVERIFY(!db.isEmpty());
     QString out, err;
@@ -362,13 +415,12 @@ void TestServerTransfer::olderArchiveUpgradedFirst()
     QVERIFY2(out.contains("  RICHIESTE              5 righe\n"), qPrintable(out + err));
     ServerConnection c;
     QVERIFY(openServer(db, &c));
-    for (const TableDef& t : Schema::tables()) {
-        Connection file;
-        QVERIFY(file.open(folder + "/dati/" + t.fileName()));
-        QCOMPARE(file.scalar("PRAGMA user_version").toInt(), t.userVersion());
-        QCOMPARE(serverRows(c, t), embeddedRows(folder + "/dati/", t));
-    }
+    for (const TableDef& t : Schema::tables())
+        QCOMPARE(serverRows(c, t), embeddedRows(upgraded + "/dati/", t));
     QVERIFY(c.scalar("SELECT COUNT(*) FROM CATASTO").toInt() > 0); // carried out of the old requests
+    // The program folder is left exactly as it was.
+    QCOMPARE(folderBytes(folder + "/dati"), before);
+    QCOMPARE(folderBytes(folder).value("ZOL.INI"), settingsBefore);
 }
 
 void TestServerTransfer::importSourceRefused_data()
@@ -376,8 +428,7 @@ void TestServerTransfer::importSourceRefused_data()
     QTest::addColumn<QString>("source"); // what the program folder holds
     QTest::addColumn<QString>("err");    // %F: the program folder
     QTest::newRow("no archive") << "empty"
-                                << "La cartella dei dati %Fdati/ non esiste.\n"
-                                   "L'archivio in %F non può essere importato: La cartella dei dati %Fdati/ non "
+                                << "L'archivio in %F non può essere importato: La cartella dei dati %Fdati/ non "
                                    "esiste.\n";
     QTest::newRow("newer layout")
         << "newer"
