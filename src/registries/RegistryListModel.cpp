@@ -164,6 +164,10 @@ bool RegistryListModel::readKeys(int column, Qt::SortOrder order, QVector<qlongl
     const auto less = [order](const SortEntry& a, const SortEntry& b) {
         return order == Qt::DescendingOrder ? ascendingLess(b, a) : ascendingLess(a, b);
     };
+    // An engine that orders texts by another collation, or puts missing values last (a server
+    // archive), gives the plain rows in another order: they are then put in order here too.
+    if (!std::is_sorted(plain.begin(), plain.end(), less))
+        std::stable_sort(plain.begin(), plain.end(), less);
     std::stable_sort(others.begin(), others.end(), less);
     keys->reserve(int(plain.size() + others.size()));
     auto p = plain.cbegin();

@@ -204,6 +204,8 @@ void TestRegistryCore::guardOnEmptyRegistryAsksNothing()
 // and the row stays in the view and in the file.
 void TestRegistryCore::guardWithLockedArchiveKeepsTheRow()
 {
+    if (test::TestFolder::serverArchive())
+        QSKIP("another program locking a table file happens only to the embedded archive");
     RegistryArchive a;
     ScriptedInteraction user;
     const qlonglong id = a.company(QStringLiteral("BETA SPA"), QStringLiteral("09876543210"));
@@ -229,6 +231,8 @@ void TestRegistryCore::guardWithLockedArchiveKeepsTheRow()
 // when it is opened, and its rows stay as they were.
 void TestRegistryCore::guardIndexesOnNewAndOlderArchives()
 {
+    if (test::TestFolder::serverArchive())
+        QSKIP("looks inside the table files; the server lays out its indexes from the same list");
     const QList<QPair<QString, QString>> wanted{{"RICHIESTE", "IDX_RICHIEDENTE"},
                                                 {"BENEFICIARI", "IDX_RICHIEDENTE"},
                                                 {"MDPROF", "IDX_PROFESSIONISTA"},
@@ -493,19 +497,22 @@ void TestRegistryCore::listWithBadStoredValues()
     a.professional(QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("1"));
     a.professional(QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2"));
     a.professional(QStringLiteral("C"), QStringLiteral("Z"), QStringLiteral("3"));
-    QVERIFY(a.exec(QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = 'NOVE' WHERE COGNOME = 'A'")));
+    // The server refuses a text in a number column; a table file made by another program may hold one.
+    const bool server = test::TestFolder::serverArchive();
+    QVERIFY(a.exec(server ? QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = 99 WHERE COGNOME = 'A'")
+                          : QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = 'NOVE' WHERE COGNOME = 'A'")));
     QVERIFY(a.exec(QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = NULL, COGNOME = '' WHERE COGNOME = 'C'")));
     QObject owner;
     RegistryListModel* list = listOf(a.dm, RegistryLists::professionals(), &owner);
     QVERIFY(list->reload());
     QCOMPARE(column(*list, 1), QStringList({"Z", "Y", "X"}));
     QVERIFY(list->sortByColumn(3));
-    QCOMPARE(column(*list, 3), QStringList({"", "2", "NOVE"}));
+    QCOMPARE(column(*list, 3), QStringList({"", "2", server ? "99" : "NOVE"}));
 
     QVERIFY(a.exec(QStringLiteral("DROP TABLE PROFESSIONISTI")));
     QVERIFY(!list->reload());
     QCOMPARE(list->rowCount(), 0);
-    QVERIFY(list->errorString().contains(QStringLiteral("PROFESSIONISTI")));
+    QVERIFY(list->errorString().contains(QStringLiteral("PROFESSIONISTI"), Qt::CaseInsensitive));
 }
 
 void TestRegistryCore::checks_data()
