@@ -262,12 +262,17 @@ void TestRegistryLists::listFollowsEditsDeletesAndSorting()
     QCOMPARE(gridColumn(w.grid, 0), QStringList({"ZETA", "NERI"}));
     QCOMPARE(w.grid->currentIndex().row(), 0);
     QVERIFY(w.bModifica->isEnabled());
+    // Clicked again: the other way round, the current entry with it.
+    QTest::mouseClick(w.grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(w.grid->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    QCOMPARE(gridColumn(w.grid, 0), QStringList({"NERI", "ZETA"}));
+    QCOMPARE(w.grid->currentIndex().row(), 1);
 
     QTest::mouseClick(w.bStampa, Qt::LeftButton);
     QCOMPARE(user.reports.size(), 1);
     QCOMPARE(user.reports.at(0).master, &a.dm.ttPROFESSIONISTI);
-    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(0, QStringLiteral("COGNOME")).toString(), QStringLiteral("ZETA"));
-    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(1, QStringLiteral("COGNOME")).toString(), QStringLiteral("NERI"));
+    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(0, QStringLiteral("COGNOME")).toString(), QStringLiteral("NERI"));
+    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(1, QStringLiteral("COGNOME")).toString(), QStringLiteral("ZETA"));
 }
 
 // Entries deleted by someone else while the list is open: "Modifica " says so and reads the list
