@@ -64,6 +64,36 @@ void ServerTransfer::say(const QString& line)
         m_step(line);
 }
 
+bool ServerTransfer::checkFresh()
+{
+    const QString database = m_connection.params().database();
+    QStringList holding;
+    for (const TableDef& t : Schema::tables()) {
+        if (t.name == QLatin1String("COMUNI"))
+            continue;
+        bool ok = false;
+        const QVariant any =
+            m_connection.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(t.name), {}, &ok);
+        if (!ok)
+            return fail(m_connection.errorText());
+        if (any.toString() == QLatin1String("t"))
+            holding << t.name;
+    }
+    if (!holding.isEmpty())
+        return fail(QStringLiteral("Il database %1 contiene già dei dati (tabelle %2): un archivio si importa solo in "
+                                   "un archivio appena creato con «zolctl server init». Nulla è stato modificato.")
+                        .arg(database, holding.join(QStringLiteral(", "))));
+    return true;
+}
+
+bool ServerTransfer::checkImportTarget()
+{
+    m_error.clear();
+    if (!ServerSchema::checkLayout(m_connection))
+        return fail(m_connection.errorText());
+    return checkFresh();
+}
+
 bool ServerTransfer::importArchive(const QString& dataFolder)
 {
     m_error.clear();
@@ -111,24 +141,8 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
             QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(all.join(QStringLiteral(", ")))))
         return failRollingBack(m_connection.errorText());
 
-    QStringList holding;
-    for (const TableDef& t : tables) {
-        if (t.name == QLatin1String("COMUNI"))
-            continue;
-        bool ok = false;
-        const QVariant any =
-            m_connection.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(t.name), {}, &ok);
-        if (!ok)
-            return failRollingBack(m_connection.errorText());
-        if (any.toString() == QLatin1String("t"))
-            holding << t.name;
-    }
-    if (!holding.isEmpty())
-        return failRollingBack(
-            QStringLiteral("Il database %1 contiene già dei dati (tabelle %2): un archivio si importa "
-                           "solo in un archivio appena creato con «zolctl server init». Nulla è "
-                           "stato modificato.")
-                .arg(database, holding.join(QStringLiteral(", "))));
+    if (!checkFresh())
+        return failRollingBack(m_error);
     if (!m_connection.exec(QStringLiteral("DELETE FROM COMUNI")))
         return failRollingBack(m_connection.errorText());
 

@@ -151,8 +151,10 @@ int runServerImport(const QStringList& args)
     zol::ServerConnection connection;
     if (!connect(args.at(1), &connection))
         return 1;
-    if (!zol::ServerSchema::checkLayout(connection)) {
-        err() << connection.errorText() << "\n";
+    zol::ServerTransfer transfer(connection);
+    transfer.setStepFunction(step);
+    if (!transfer.checkImportTarget()) {
+        err() << transfer.errorString() << "\n";
         return 1;
     }
 
@@ -185,8 +187,6 @@ int runServerImport(const QStringList& args)
     }
     const QString dataFolder = copy + QStringLiteral("dati/");
 
-    zol::ServerTransfer transfer(connection);
-    transfer.setStepFunction(step);
     if (!transfer.importArchive(dataFolder)) {
         for (const QString& line : transfer.problems())
             err() << line << "\n";

@@ -353,6 +353,13 @@ void TestServerTransfer::importRefused()
     QVERIFY(!out.contains("Archivio importato"));
     for (const TableDef& t : Schema::tables())
         QCOMPARE(serverRows(c, t), before[t.name]); // nothing committed
+
+    // The same refusals from inside the import's own transaction, past the check made before it.
+    ServerTransfer transfer(c);
+    QVERIFY(!transfer.importArchive(a.folder().dataPath()));
+    QCOMPARE(transfer.problems() + QStringList{transfer.errorString()}, errLines.replaceInStrings("%D", db));
+    for (const TableDef& t : Schema::tables())
+        QCOMPARE(serverRows(c, t), before[t.name]);
 }
 
 namespace {
