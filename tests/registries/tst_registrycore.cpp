@@ -294,6 +294,8 @@ void TestRegistryCore::search_data()
     QTest::newRow("accented stored, plain prefix typed lower") << "R" << "cant" << "" << QStringList{"CANTÙ LUIGI"};
     QTest::newRow("typed wildcard keeps its meaning") << "R" << "%ROSA" << "" << QStringList{"DEROSA ANNA"};
     QTest::newRow("apostrophe") << "R" << "D'A" << "" << QStringList{"D'ANGELO PIA"};
+    QTest::newRow("accents ordered as a reader orders them")
+        << "R" << "FORL" << "" << QStringList{"FORLÌ SRL", "FORLIMPOPOLI SPA"};
     QTest::newRow("no match") << "R" << "ZZZ" << "" << none;
     QTest::newRow("professionals by surname only") << "P" << "LUCA" << "" << QStringList{"LUCARELLI ADA"};
     QTest::newRow("professional surname") << "P" << "VER" << "" << QStringList{"VERDI LUCA"};
@@ -316,6 +318,8 @@ void TestRegistryCore::search()
     a.person(QStringLiteral("VERDI"), QString());
     a.person(QStringLiteral("CANTÙ"), QStringLiteral("LUIGI"));
     a.person(QStringLiteral("D'ANGELO"), QStringLiteral("PIA"));
+    a.subject(QStringLiteral("FORLIMPOPOLI SPA"));
+    a.subject(QStringLiteral("FORLÌ SRL"));
     a.professional(QStringLiteral("VERDI"), QStringLiteral("LUCA"), QStringLiteral("VRDLCU70A01H501X"));
     a.professional(QStringLiteral("LUCARELLI"), QStringLiteral("ADA"), QStringLiteral("LCRDAA70A41H501X"));
     a.company(QStringLiteral("EDILIZIA ALFA"), QStringLiteral("11111111111"));
