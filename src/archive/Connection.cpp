@@ -156,6 +156,8 @@ public:
                 const QStringView word = sql.mid(i, j - i);
                 if (word.compare(QLatin1String("CAST"), Qt::CaseInsensitive) == 0 && castToInteger(sql, j, &out, &i))
                     continue;
+                if (word.compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0 && orderBy(sql, j, &out, &i))
+                    continue;
                 if (word.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0) {
                     like(sql, j, &out, &i);
                     continue;
@@ -235,6 +237,78 @@ private:
                                    "BIGINT), 0)")
                         .arg(value));
         *next = close + 1;
+        return true;
+    }
+
+    // ORDER BY from after the word ORDER at from: each term gets NULLS FIRST when ascending and
+    // NULLS LAST when descending, as the embedded engine orders missing values (the server puts
+    // them the other way round).
+    bool orderBy(QStringView sql, qsizetype from, QString* out, qsizetype* next)
+    {
+        const qsizetype by = skipSpaces(sql, from);
+        if (!sql.mid(by).startsWith(QLatin1String("BY"), Qt::CaseInsensitive) ||
+            (by + 2 < sql.size() && isNameChar(sql.at(by + 2))))
+            return false;
+        static const QStringList ends{QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                                      QStringLiteral("FOR"),    QStringLiteral("UNION"),  QStringLiteral("EXCEPT"),
+                                      QStringLiteral("INTERSECT"), QStringLiteral("RETURNING"),
+                                      QStringLiteral("ROWS"),   QStringLiteral("RANGE"),  QStringLiteral("GROUPS")};
+        QList<QStringView> terms;
+        qsizetype termStart = by + 2;
+        qsizetype j = termStart;
+        int depth = 0;
+        while (j < sql.size()) {
+            const QChar c = sql.at(j);
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                j = quotedEnd(sql, j);
+                continue;
+            }
+            if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')')) {
+                if (--depth < 0)
+                    break;
+            } else if (c == QLatin1Char(';') && depth == 0) {
+                break;
+            } else if (c == QLatin1Char(',') && depth == 0) {
+                terms << sql.mid(termStart, j - termStart);
+                termStart = j + 1;
+            } else if (depth == 0 && c.isLetter() && !isNameChar(sql.at(j - 1))) {
+                qsizetype k = j;
+                while (k < sql.size() && isNameChar(sql.at(k)))
+                    ++k;
+                const QString word = sql.mid(j, k - j).toString().toUpper();
+                if (ends.contains(word))
+                    break;
+                j = k;
+                continue;
+            }
+            ++j;
+        }
+        terms << sql.mid(termStart, j - termStart);
+        static const QRegularExpression desc(QStringLiteral("\\bDESC\\s*$"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression nulls(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        out->append(sql.mid(from - 5, 5)); // ORDER as written
+        out->append(sql.mid(from, by + 2 - from));
+        for (int t = 0; t < terms.size(); ++t) {
+            if (t > 0)
+                out->append(QLatin1Char(','));
+            const QString term = translate(terms.at(t));
+            const QString trimmed = term.trimmed();
+            if (trimmed.isEmpty() || nulls.match(trimmed).hasMatch()) {
+                out->append(term);
+                continue;
+            }
+            // Keep the space after the term, so that the next word stays apart.
+            qsizetype keep = term.size();
+            while (keep > 0 && term.at(keep - 1).isSpace())
+                --keep;
+            out->append(term.left(keep));
+            out->append(desc.match(trimmed).hasMatch() ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST"));
+            out->append(term.mid(keep));
+        }
+        *next = j;
         return true;
     }
 

@@ -204,6 +204,8 @@ void TestRegistryCore::guardOnEmptyRegistryAsksNothing()
 // and the row stays in the view and in the file.
 void TestRegistryCore::guardWithLockedArchiveKeepsTheRow()
 {
+    if (test::TestFolder::serverArchive())
+        QSKIP("locks a table file; the server has no files to lock");
     RegistryArchive a;
     ScriptedInteraction user;
     const qlonglong id = a.company(QStringLiteral("BETA SPA"), QStringLiteral("09876543210"));
@@ -229,6 +231,8 @@ void TestRegistryCore::guardWithLockedArchiveKeepsTheRow()
 // when it is opened, and its rows stay as they were.
 void TestRegistryCore::guardIndexesOnNewAndOlderArchives()
 {
+    if (test::TestFolder::serverArchive())
+        QSKIP("looks at the indexes inside the table files and drops them; the server's layout is checked at opening");
     const QList<QPair<QString, QString>> wanted{{"RICHIESTE", "IDX_RICHIEDENTE"},
                                                 {"BENEFICIARI", "IDX_RICHIEDENTE"},
                                                 {"MDPROF", "IDX_PROFESSIONISTA"},
@@ -489,6 +493,8 @@ void TestRegistryCore::listReadsOnlyTheRowsShown()
 // list nor break its order; an unreadable table gives an empty list with the engine's reason.
 void TestRegistryCore::listWithBadStoredValues()
 {
+    if (test::TestFolder::serverArchive())
+        QSKIP("the server's typed columns cannot hold the damaged value planted here");
     RegistryArchive a;
     a.professional(QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("1"));
     a.professional(QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2"));

@@ -104,6 +104,19 @@ private slots:
         QTest::newRow("like with a pattern of parts")
             << "WHERE NOME LIKE '%' || ? || '%'" << "WHERE NOME ILIKE '' COLLATE \"C\" || '%' || $1 || '%'" << 1
             << QStringList{};
+        QTest::newRow("order by: missing values first when ascending")
+            << "SELECT A FROM T ORDER BY 2 DESC, 1" << "SELECT A FROM T ORDER BY 2 DESC NULLS LAST, 1 NULLS FIRST" << 0
+            << QStringList{};
+        QTest::newRow("order by, then limit") << "SELECT A FROM T WHERE X = ? ORDER BY A, B desc LIMIT ?"
+                                             << "SELECT A FROM T WHERE X = $1 ORDER BY A NULLS FIRST, B desc NULLS "
+                                                "LAST LIMIT $2"
+                                             << 2 << QStringList{};
+        QTest::newRow("order by in a subquery") << "SELECT (SELECT max(X) FROM T ORDER BY f(Y, 'a,b')) FROM U"
+                                               << "SELECT (SELECT max(X) FROM T ORDER BY f(Y, 'a,b') NULLS FIRST) "
+                                                  "FROM U"
+                                               << 0 << QStringList{};
+        QTest::newRow("order by that says where missing values go")
+            << "SELECT A FROM T ORDER BY A NULLS LAST" << "SELECT A FROM T ORDER BY A NULLS LAST" << 0 << QStringList{};
         QTest::newRow("words that only hold like") << "SELECT LIKED, UNLIKE FROM T"
                                                    << "SELECT LIKED, UNLIKE FROM T" << 0 << QStringList{};
     }
@@ -141,6 +154,16 @@ private slots:
         QTest::newRow("date parameter") << "SELECT count(*) FROM DENUNCE WHERE DATA_CREAZIONE = ?"
                                         << QVariantList{QDate(2012, 3, 4)} << QVariant(qlonglong(1));
         QTest::newRow("no row") << "SELECT NOME FROM COMUNI WHERE CODICE = 'NONE'" << QVariantList{} << QVariant();
+        QTest::newRow("missing values sort first")
+            << "SELECT NOME FROM COMUNI WHERE CODICE = 'H501' UNION ALL SELECT NULL ORDER BY 1" << QVariantList{}
+            << QVariant();
+        QTest::newRow("missing values sort last, the other way round")
+            << "SELECT NOME FROM COMUNI WHERE CODICE = 'H501' UNION ALL SELECT NULL ORDER BY 1 DESC" << QVariantList{}
+            << QVariant(QStringLiteral("ROMA"));
+        QTest::newRow("texts sort by their characters' numbers")
+            << "SELECT PROV FROM COMUNI WHERE CODICE = 'H501' UNION ALL SELECT 'rm' UNION ALL SELECT 'Ro' ORDER BY 1 "
+               "DESC"
+            << QVariantList{} << QVariant(QStringLiteral("rm"));
         QTest::newRow("whole number of a text") << "SELECT CAST(? AS INTEGER)" << QVariantList{" 12abc"}
                                                 << QVariant(qlonglong(12));
         QTest::newRow("no number in a text") << "SELECT CAST(? AS INTEGER)" << QVariantList{"abc"}
