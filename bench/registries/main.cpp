@@ -212,8 +212,8 @@ int main(int argc, char* argv[])
         const double ours = medianCpu(5, [&] { list.reload(); });
         int bareRows = 0;
         const double bare = medianCpu(5, [&] {
-            Statement s = dm.db().prepare(
-                QStringLiteral("SELECT ID_RICHIEDENTE, %1 FROM RICHIEDENTI ORDER BY 2, 1").arg(field));
+            Statement s =
+                dm.db().prepare(QStringLiteral("SELECT ID_RICHIEDENTE, %1 FROM RICHIEDENTI ORDER BY 2, 1").arg(field));
             bareRows = 0;
             while (s.step()) {
                 s.value(0);

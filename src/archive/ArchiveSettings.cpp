@@ -89,6 +89,8 @@ void archiveSettingsToIni(const ArchiveSettings& settings, IniFile& ini)
 {
     ini.setValue(kSection, QStringLiteral("MOTORE"),
                  settings.isServer() ? QStringLiteral("POSTGRESQL") : QStringLiteral("SQLITE"));
+    // A password someone wrote here by hand goes: the reader refuses the section while it is there.
+    ini.remove(kSection, QStringLiteral("PASSWORD"));
     const bool keep = settings.isServer() || ini.contains(kSection, QStringLiteral("SERVER"));
     if (!keep)
         return;

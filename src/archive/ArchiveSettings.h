@@ -48,7 +48,7 @@ bool archiveSettingsFromIni(const IniFile& ini, ArchiveSettings* settings, QStri
 
 // Writes [ARCHIVIO]: MOTORE always; the server's keys when the server archive is chosen, and
 // also when they were in the file before (so that switching back to the embedded archive keeps
-// them for later). Never a password.
+// them for later). Never a password: a PASSWORD key found there is taken out.
 void archiveSettingsToIni(const ArchiveSettings& settings, IniFile& ini);
 
 // ZOL.INI of a program folder, read and written keeping every other section and key as it was.

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <libpq-fe.h>
 
@@ -249,7 +250,13 @@ bool ServerConnection::open(const ServerParams& params, const Timeouts& timeouts
     p.set(QStringLiteral("fallback_application_name"), QStringLiteral("ZOL"));
 
     const Keywords kw(p.entries());
+    QElapsedTimer waited;
+    waited.start();
     PGconn* conn = PQconnectdbParams(kw.keys(), kw.values(), 0);
+    // A server that let the whole connect timeout pass without an answer is as good as absent:
+    // asking it again to tell why (PQping) would only make the user wait as long once more.
+    const qint64 limit = qMax(2LL, p.value(QStringLiteral("connect_timeout")).toLongLong()); // libpq's least is 2 s
+    const bool timedOut = p.value(QStringLiteral("connect_timeout")).toLongLong() > 0 && waited.elapsed() >= limit * 1000 - 250;
     if (!conn) {
         setFailure(ServerFailure::Unreachable, QStringLiteral("Memoria insufficiente per collegarsi al server."));
         return false;
@@ -259,6 +266,11 @@ bool ServerConnection::open(const ServerParams& params, const Timeouts& timeouts
         const bool usedPassword = PQconnectionUsedPassword(conn);
         const bool needsPassword = PQconnectionNeedsPassword(conn);
         PQfinish(conn);
+        if (timedOut && !usedPassword && !needsPassword) {
+            setFailure(ServerFailure::Unreachable, QStringLiteral("Il server dell'archivio %1:%2 non è raggiungibile.\n%3")
+                                                       .arg(m_params.host(), m_params.port(), message));
+            return false;
+        }
         m_failure = diagnose(message, usedPassword, needsPassword);
         return false;
     }

@@ -6,20 +6,19 @@
 #include "archive/Schema.h"
 #include "archive/ServerConnection.h"
 #include "archive/ServerSchema.h"
+#include "archive/TransferRows.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
-#include <sqlite3.h>
-
-#include <limits>
 #include <memory>
 
 namespace zol {
+
+using namespace transfer;
+
 namespace {
 
 const QString kStagingMarker = QStringLiteral(".zol-esporta");
@@ -30,39 +29,6 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// What the server says of one column: its type as information_schema names it and, for a text,
-// its width in characters.
-struct ServerColumn
-{
-    QString type;
-    int width = 0;
-};
-
-// A row as both sides can show it: each value as text (numbers in decimal, dates as YYYY-MM-DD),
-// a null QVariant for NULL.
-using Row = QVariantList;
-
-QString columnList(const TableDef& table)
-{
-    QStringList names;
-    for (const ColumnDef& c : table.columns)
-        names << c.name;
-    return names.join(QStringLiteral(", "));
-}
-
-int keyIndex(const TableDef& table)
-{
-    for (int i = 0; i < table.columns.size(); ++i)
-        if (table.columns.at(i).name == table.keyColumn)
-            return i;
-    return 0;
-}
-
-QString selectAll(const TableDef& table)
-{
-    return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columnList(table), table.name, table.keyColumn);
-}
-
 // The table file of dataFolder named fileName, found without regard to letter case.
 QString findTableFile(const QString& dataFolder, const QString& fileName)
 {
@@ -71,291 +37,6 @@ QString findTableFile(const QString& dataFolder, const QString& fileName)
         if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
             return dir.absoluteFilePath(entry);
     return {};
-}
-
-// A value for a message: on one line and not longer than a line.
-QString shown(const QString& value)
-{
-    QString s = value;
-    for (QChar& c : s)
-        if (c.unicode() < 0x20)
-            c = QLatin1Char(' ');
-    if (s.size() > 40)
-        s = s.left(40) + QStringLiteral("...");
-    return QStringLiteral("«%1»").arg(s);
-}
-
-QString rowName(const TableDef& table, const QVariant& key)
-{
-    return QStringLiteral("tabella %1, riga %2 = %3").arg(table.name, table.keyColumn, key.toString());
-}
-
-bool isDate(const QString& text)
-{
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    return iso.match(text).hasMatch() && QDate::fromString(text, Qt::ISODate).isValid();
-}
-
-// The stored value of column i of the current row, as text that the server's column takes, or a
-// null QVariant for NULL. A value that the column cannot take sets problem (what is wrong with
-// it) and gives a null QVariant. SQLite keeps whatever was written, whatever the declared type,
-// so every storage class is looked at.
-QVariant storedValue(sqlite3_stmt* stmt, int i, const ColumnDef& column, const ServerColumn& server, QString* problem)
-{
-    const int storage = sqlite3_column_type(stmt, i);
-    if (storage == SQLITE_NULL)
-        return {};
-    const auto text = [&] {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        const QString s = QString::fromUtf8(p, sqlite3_column_bytes(stmt, i));
-        return s.isNull() ? QStringLiteral("") : s;
-    };
-    if (storage == SQLITE_BLOB) {
-        *problem = QStringLiteral("contiene un valore binario di %1 byte, non un %2")
-                       .arg(sqlite3_column_bytes(stmt, i))
-                       .arg(column.type == ColumnType::Text   ? QStringLiteral("testo")
-                            : column.type == ColumnType::Date ? QStringLiteral("data")
-                                                              : QStringLiteral("numero"));
-        return {};
-    }
-    switch (column.type) {
-    case ColumnType::AutoInc:
-    case ColumnType::Integer:
-    case ColumnType::SmallInt: {
-        qint64 value = 0;
-        bool ok = false;
-        if (storage == SQLITE_INTEGER) {
-            value = sqlite3_column_int64(stmt, i);
-            ok = true;
-        } else if (storage == SQLITE_FLOAT) {
-            const double d = sqlite3_column_double(stmt, i);
-            ok = d == double(qint64(d)) && d > -9.2e18 && d < 9.2e18;
-            value = ok ? qint64(d) : 0;
-        } else {
-            value = text().toLongLong(&ok);
-        }
-        if (!ok) {
-            *problem = QStringLiteral("%1 non è un numero intero").arg(shown(text()));
-            return {};
-        }
-        const bool small = server.type == QLatin1String("smallint");
-        const qint64 low = small ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
-        const qint64 high = small ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();
-        if (value < low || value > high) {
-            *problem = QStringLiteral("il numero %1 è fuori dall'intervallo della colonna %2 del server (da %3 a %4)")
-                           .arg(value)
-                           .arg(server.type.toUpper())
-                           .arg(low)
-                           .arg(high);
-            return {};
-        }
-        return QString::number(value);
-    }
-    case ColumnType::Date: {
-        const QString s = text();
-        if (storage != SQLITE_TEXT || !isDate(s)) {
-            *problem = QStringLiteral("%1 non è una data (AAAA-MM-GG)").arg(shown(s));
-            return {};
-        }
-        return s;
-    }
-    case ColumnType::Text: {
-        const QString s = text();
-        if (s.contains(QChar(0))) {
-            *problem = QStringLiteral("il testo %1 contiene un carattere nullo").arg(shown(s));
-            return {};
-        }
-        const qsizetype length = s.toUcs4().size(); // the server counts characters, not UTF-16 units
-        if (server.width > 0 && length > server.width) {
-            *problem = QStringLiteral("il testo %1 è lungo %2 caratteri, la colonna del server ne ammette %3")
-                           .arg(shown(s))
-                           .arg(length)
-                           .arg(server.width);
-            return {};
-        }
-        return s;
-    }
-    }
-    return {};
-}
-
-// The server column a column of the layout is checked against when the server is not asked
-// (reading back an exported table file).
-ServerColumn layoutColumn(const ColumnDef& column)
-{
-    switch (column.type) {
-    case ColumnType::SmallInt:
-        return {QStringLiteral("smallint"), 0};
-    case ColumnType::Text:
-        return {QStringLiteral("character varying"), column.width};
-    case ColumnType::Date:
-        return {QStringLiteral("date"), 0};
-    default:
-        return {QStringLiteral("integer"), 0};
-    }
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    return a.isNull() == b.isNull() && a.toString() == b.toString();
-}
-
-// The rows of a table file at the current layout, in key order, one at a time, each value checked
-// against the server's columns.
-class FileRows
-{
-public:
-    FileRows(Connection& db, const TableDef& table, const QHash<QString, ServerColumn>& columns)
-        : m_db(db), m_table(table), m_columns(columns), m_key(keyIndex(table)), m_statement(db.prepare(selectAll(table)))
-    {
-    }
-    // The next row; false at the end and on a failure (error() then tells). A value that does not
-    // fit adds a line to problems and is NULL in the row.
-    bool next(Row* row, QStringList* problems)
-    {
-        if (!m_statement.isValid() || !m_statement.step())
-            return false;
-        sqlite3_stmt* stmt = m_statement.handle();
-        row->clear();
-        row->reserve(m_table.columns.size());
-        for (int c = 0; c < m_table.columns.size(); ++c) {
-            const ColumnDef& def = m_table.columns.at(c);
-            QString problem;
-            row->append(storedValue(stmt, c, def, m_columns.value(def.name), &problem));
-            if (!problem.isEmpty()) {
-                const QVariant k = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, m_key)));
-                problems->append(QStringLiteral("Nella %1, colonna %2: %3.").arg(rowName(m_table, k), def.name, problem));
-            }
-        }
-        return true;
-    }
-    QString error() const
-    {
-        if (!m_statement.isValid())
-            return m_db.error().text;
-        return m_statement.error().isError() ? m_statement.error().text : QString();
-    }
-
-private:
-    Connection& m_db;
-    const TableDef& m_table;
-    QHash<QString, ServerColumn> m_columns;
-    int m_key;
-    Statement m_statement;
-};
-
-// The rows of a server table in key order, fetched a batch at a time so that a table of any size
-// takes the memory of one batch.
-class ServerRows
-{
-public:
-    ServerRows(ServerConnection& connection, const TableDef& table)
-        : m_connection(connection), m_table(table), m_key(keyIndex(table))
-    {
-    }
-    // The next row; false at the end and on a failure (failed() then tells).
-    bool next(Row* row)
-    {
-        if (m_at == m_batch.size()) {
-            if (m_done)
-                return false;
-            const QString columns = columnList(m_table);
-            const bool first = m_last.isNull();
-            const QString sql =
-                first ? QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4")
-                            .arg(columns, m_table.name, m_table.keyColumn)
-                            .arg(kBatch)
-                      : QStringLiteral("SELECT %1 FROM %2 WHERE %3 > $1 ORDER BY %3 LIMIT %4")
-                            .arg(columns, m_table.name, m_table.keyColumn)
-                            .arg(kBatch);
-            if (!m_connection.query(sql, first ? QVariantList() : QVariantList{m_last}, &m_batch)) {
-                m_failed = true;
-                m_done = true;
-                m_batch.clear();
-                m_at = 0;
-                return false;
-            }
-            m_at = 0;
-            m_done = m_batch.size() < kBatch;
-            if (m_batch.isEmpty())
-                return false;
-            m_last = m_batch.last().value(m_key);
-        }
-        *row = m_batch.at(m_at++);
-        return true;
-    }
-    bool failed() const { return m_failed; }
-    static constexpr int kBatch = 5000;
-
-private:
-    ServerConnection& m_connection;
-    const TableDef& m_table;
-    int m_key;
-    QList<QVariantList> m_batch;
-    qsizetype m_at = 0;
-    QVariant m_last;
-    bool m_done = false;
-    bool m_failed = false;
-};
-
-// Compares a table on both sides row by row: original is where the rows came from, copy where
-// they went (named copyName in the message). The first difference for the user, empty when the
-// two are equal; readError is set instead when either side cannot be read.
-template <typename Original, typename Copy>
-QString firstDifference(const TableDef& table, Original nextOriginal, Copy nextCopy, const QString& copyName,
-                        QString* readError)
-{
-    const int key = keyIndex(table);
-    const auto show = [](const QVariant& v) { return v.isNull() ? QStringLiteral("NULL") : shown(v.toString()); };
-    Row a, b;
-    qint64 originals = 0, copies = 0;
-    for (;;) {
-        const bool hasA = nextOriginal(&a);
-        const bool hasB = nextCopy(&b);
-        if (!readError->isEmpty())
-            return {};
-        originals += hasA;
-        copies += hasB;
-        if (!hasA || !hasB) {
-            while (hasA && nextOriginal(&a))
-                ++originals;
-            while (hasB && nextCopy(&b))
-                ++copies;
-            if (!readError->isEmpty() || originals == copies)
-                return {};
-            return QStringLiteral("Nel %1 la tabella %2 ha %3 righe invece di %4.")
-                .arg(copyName, table.name)
-                .arg(copies)
-                .arg(originals);
-        }
-        for (int c = 0; c < table.columns.size(); ++c)
-            if (!sameValue(a.value(c), b.value(c)))
-                return QStringLiteral("Nel %1 la %2, colonna %3, vale %4 invece di %5.")
-                    .arg(copyName, rowName(table, a.value(key)), table.columns.at(c).name, show(b.value(c)),
-                         show(a.value(c)));
-    }
-}
-
-QStringList columnNames(const TableDef& table)
-{
-    QStringList names;
-    for (const ColumnDef& c : table.columns)
-        names << c.name;
-    return names;
-}
-
-// A row as COPY takes it: a null QString for NULL, an empty one for an empty text.
-QStringList copyFields(const Row& row)
-{
-    QStringList fields;
-    fields.reserve(row.size());
-    for (const QVariant& v : row) {
-        if (v.isNull())
-            fields << QString();
-        else
-            fields << (v.toString().isNull() ? QStringLiteral("") : v.toString());
-    }
-    return fields;
 }
 
 } // namespace
@@ -381,6 +62,36 @@ void ServerTransfer::say(const QString& line)
 {
     if (m_step)
         m_step(line);
+}
+
+bool ServerTransfer::checkFresh()
+{
+    const QString database = m_connection.params().database();
+    QStringList holding;
+    for (const TableDef& t : Schema::tables()) {
+        if (t.name == QLatin1String("COMUNI"))
+            continue;
+        bool ok = false;
+        const QVariant any =
+            m_connection.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(t.name), {}, &ok);
+        if (!ok)
+            return fail(m_connection.errorText());
+        if (any.toString() == QLatin1String("t"))
+            holding << t.name;
+    }
+    if (!holding.isEmpty())
+        return fail(QStringLiteral("Il database %1 contiene già dei dati (tabelle %2): un archivio si importa solo in "
+                                   "un archivio appena creato con «zolctl server init». Nulla è stato modificato.")
+                        .arg(database, holding.join(QStringLiteral(", "))));
+    return true;
+}
+
+bool ServerTransfer::checkImportTarget()
+{
+    m_error.clear();
+    if (!ServerSchema::checkLayout(m_connection))
+        return fail(m_connection.errorText());
+    return checkFresh();
 }
 
 bool ServerTransfer::importArchive(const QString& dataFolder)
@@ -426,26 +137,12 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
     QStringList all{ServerSchema::kVersionTable};
     for (const TableDef& t : tables)
         all << t.name;
-    if (!m_connection.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(all.join(QStringLiteral(", ")))))
+    if (!m_connection.exec(
+            QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(all.join(QStringLiteral(", ")))))
         return failRollingBack(m_connection.errorText());
 
-    QStringList holding;
-    for (const TableDef& t : tables) {
-        if (t.name == QLatin1String("COMUNI"))
-            continue;
-        bool ok = false;
-        const QVariant any =
-            m_connection.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(t.name), {}, &ok);
-        if (!ok)
-            return failRollingBack(m_connection.errorText());
-        if (any.toString() == QLatin1String("t"))
-            holding << t.name;
-    }
-    if (!holding.isEmpty())
-        return failRollingBack(QStringLiteral("Il database %1 contiene già dei dati (tabelle %2): un archivio si importa "
-                                              "solo in un archivio appena creato con «zolctl server init». Nulla è "
-                                              "stato modificato.")
-                                   .arg(database, holding.join(QStringLiteral(", "))));
+    if (!checkFresh())
+        return failRollingBack(m_error);
     if (!m_connection.exec(QStringLiteral("DELETE FROM COMUNI")))
         return failRollingBack(m_connection.errorText());
 
@@ -525,8 +222,9 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
         if (!m_connection.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3, $4)"),
                                {t.name.toLower(), t.keyColumn.toLower(), QString::number(qMax<qint64>(counter, 1)),
                                 counter > 0 ? QStringLiteral("true") : QStringLiteral("false")}))
-            return failRollingBack(QStringLiteral("Impossibile impostare il contatore delle chiavi della tabella %1: %2")
-                                       .arg(t.name, m_connection.errorText()));
+            return failRollingBack(
+                QStringLiteral("Impossibile impostare il contatore delle chiavi della tabella %1: %2")
+                    .arg(t.name, m_connection.errorText()));
 
         // Read back from the server and compared with the file, row by row.
         FileRows file(db, t, columns);
@@ -538,7 +236,8 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
             [&](Row* r) {
                 const bool has = file.next(r, &unused);
                 if (!file.error().isEmpty())
-                    readError = QStringLiteral("Impossibile rileggere la tabella %1 dell'archivio: %2").arg(t.name, file.error());
+                    readError = QStringLiteral("Impossibile rileggere la tabella %1 dell'archivio: %2")
+                                    .arg(t.name, file.error());
                 return has;
             },
             [&](Row* r) {
@@ -628,7 +327,8 @@ bool ServerTransfer::exportArchive(const QString& programFolder)
         const QString path = data + t.fileName();
         Connection db;
         const auto fileFailed = [&](const QString& why) {
-            return abandon(QStringLiteral("Impossibile scrivere la tabella %1 (%2): %3").arg(t.name, native(path), why));
+            return abandon(
+                QStringLiteral("Impossibile scrivere la tabella %1 (%2): %3").arg(t.name, native(path), why));
         };
         if (!db.open(path) || !db.exec(QStringLiteral("BEGIN")) ||
             !db.exec(QStringLiteral("DELETE FROM %1").arg(t.name)))

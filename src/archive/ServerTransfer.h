@@ -35,6 +35,10 @@ public:
     // Progress lines, in Italian, one per step.
     void setStepFunction(const StepFunction& step) { m_step = step; }
 
+    // Whether the server archive can take an import (its layout is the current one, and no table
+    // but COMUNI holds a row), before any work on the archive to import; importArchive checks
+    // again inside its transaction. False with errorString().
+    bool checkImportTarget();
     // dataFolder: the embedded archive's dati/ folder, at the current layout (upgraded first).
     bool importArchive(const QString& dataFolder);
     // programFolder: must not exist or be an empty folder.
@@ -51,6 +55,7 @@ public:
     static QString stagingFolderFor(const QString& programFolder);
 
 private:
+    bool checkFresh();
     bool fail(const QString& text);
     bool failRollingBack(const QString& text);
     void say(const QString& line);

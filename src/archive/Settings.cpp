@@ -309,6 +309,13 @@ QString IniFile::value(const QString& section, const QString& key, const QString
     return i < 0 ? defaultValue : m_lines[i].value;
 }
 
+void IniFile::remove(const QString& section, const QString& key)
+{
+    // Every entry of that key: a second one would otherwise take the first one's place.
+    for (int i = findEntry(section, key); i >= 0; i = findEntry(section, key))
+        m_lines.removeAt(i);
+}
+
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     Line entry;

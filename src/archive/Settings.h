@@ -48,6 +48,8 @@ public:
     QString value(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
     // Changes the entry where it is, or adds it at the end of its section (the section at the end).
     void setValue(const QString& section, const QString& key, const QString& value);
+    // Takes the entry out of its section; nothing when there is none.
+    void remove(const QString& section, const QString& key);
 
     QString errorString() const { return m_error; }
 

@@ -14,6 +14,10 @@
 #include "upgrade/UpgradeAtStart.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -73,6 +77,48 @@ public:
     }
 };
 
+// Copies the files of an archive's data folder (the table files and whatever the engine keeps
+// beside them) into dati/ of work. False, with the reason, when the folder is missing, the working
+// folder has no room for them, or a file cannot be copied.
+bool copyArchive(const QString& dataFolder, const QTemporaryDir& work, QString* why)
+{
+    const QDir source(dataFolder);
+    if (!QFileInfo(dataFolder).isDir()) {
+        *why = QStringLiteral("La cartella dei dati %1 non esiste.").arg(QDir::toNativeSeparators(dataFolder));
+        return false;
+    }
+    if (!work.isValid()) {
+        *why = QStringLiteral("Impossibile creare una cartella di lavoro: %1").arg(work.errorString());
+        return false;
+    }
+    const QFileInfoList files = source.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    qint64 bytes = 0;
+    for (const QFileInfo& f : files)
+        bytes += f.size();
+    const qint64 room = QStorageInfo(work.path()).bytesAvailable();
+    if (room >= 0 && bytes > room) {
+        *why = QStringLiteral("Nella cartella di lavoro %1 ci sono %2 MB liberi, l'archivio ne occupa %3.")
+                   .arg(QDir::toNativeSeparators(work.path()))
+                   .arg(room / (1024 * 1024))
+                   .arg(bytes / (1024 * 1024) + 1);
+        return false;
+    }
+    const QString target = work.path() + QStringLiteral("/dati/");
+    if (!QDir().mkpath(target)) {
+        *why = QStringLiteral("Impossibile creare la cartella %1.").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    for (const QFileInfo& f : files) {
+        QFile file(f.absoluteFilePath());
+        if (!file.copy(target + f.fileName())) {
+            *why = QStringLiteral("Impossibile copiare %1: %2")
+                       .arg(QDir::toNativeSeparators(f.absoluteFilePath()), file.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
 int runServerInit(const QStringList& args)
 {
     if (args.size() != 1) {
@@ -105,35 +151,42 @@ int runServerImport(const QStringList& args)
     zol::ServerConnection connection;
     if (!connect(args.at(1), &connection))
         return 1;
-    if (!zol::ServerSchema::checkLayout(connection)) {
-        err() << connection.errorText() << "\n";
+    zol::ServerTransfer transfer(connection);
+    transfer.setStepFunction(step);
+    if (!transfer.checkImportTarget()) {
+        err() << transfer.errorString() << "\n";
         return 1;
     }
 
-    // The archive is opened as the program opens it: an older layout is upgraded first, a
-    // damaged table is named (and repaired, as the program offers).
-    QString dataFolder;
+    // The archive is opened as the program opens it (an older layout upgraded, a damaged table
+    // named, or repaired as the program offers), but on a copy of its table files in a working
+    // folder: the program folder is left exactly as it was, whatever its ZOL.INI says of the
+    // archive to use, and it stays the way back should anything go wrong.
+    QTemporaryDir work;
+    QString why;
+    if (!copyArchive(folder + QStringLiteral("dati/"), work, &why)) {
+        err() << "L'archivio in " << QDir::toNativeSeparators(folder) << " non può essere importato: " << why << "\n";
+        return 1;
+    }
+    const QString copy = work.path() + QLatin1Char('/');
     {
         BatchInteraction batch(err());
         zol::InteractionGuard guard(&batch);
-        zol::Tdm dm(folder);
-        // The Ente's settings play no part: ZOL.INI is neither read nor written.
+        zol::Tdm dm(copy);
         dm.readSettings = nullptr;
         dm.writeSettings = nullptr;
         zol::installUpgrade(dm, std::make_shared<BatchMigrationDialogs>());
         dm.DataModuleCreate();
-        const QString why = dm.startError();
+        why = dm.startError();
         dm.DataModuleDestroy();
         if (!why.isEmpty()) {
             err() << "L'archivio in " << QDir::toNativeSeparators(folder) << " non può essere importato: " << why
                   << "\n";
             return 1;
         }
-        dataFolder = dm.dataFolder();
     }
+    const QString dataFolder = copy + QStringLiteral("dati/");
 
-    zol::ServerTransfer transfer(connection);
-    transfer.setStepFunction(step);
     if (!transfer.importArchive(dataFolder)) {
         for (const QString& line : transfer.problems())
             err() << line << "\n";

@@ -41,9 +41,8 @@ struct Guard
 bool entryExists(Tdm& dm, const Guard& g, qlonglong id)
 {
     qlonglong n = 0;
-    return !count(dm, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(g.tables.first(), g.keyColumn), id,
-                  &n, nullptr) ||
-           n > 0;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(g.tables.first(), g.keyColumn);
+    return !count(dm, sql, id, &n, nullptr) || n > 0;
 }
 
 bool runGuard(Tdm& dm, const Guard& g, qlonglong id)

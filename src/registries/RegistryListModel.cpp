@@ -25,18 +25,6 @@ struct SortEntry
     QByteArray bytes;
 };
 
-// A text whose alphabetical key is itself (capital letters, digits and signs of ASCII): the
-// engine's own order of such texts is already the alphabetical order.
-bool isPlainText(const QString& s)
-{
-    for (const QChar c : s) {
-        const ushort u = c.unicode();
-        if (u >= 0x80 || (u >= 'a' && u <= 'z'))
-            return false;
-    }
-    return true;
-}
-
 SortEntry entryOf(qlonglong key, const QVariant& v, bool* plain)
 {
     SortEntry e;
@@ -58,7 +46,7 @@ SortEntry entryOf(qlonglong key, const QVariant& v, bool* plain)
             *plain = false;
         } else {
             e.rank = 2;
-            *plain = isPlainText(e.text);
+            *plain = RegistryListModel::isPlainText(e.text);
             e.alphabetical = *plain ? e.text : alphabeticalKey(e.text);
         }
         break;
@@ -102,6 +90,16 @@ QString placeholders(int n)
 }
 
 } // namespace
+
+bool RegistryListModel::isPlainText(const QString& text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 0x80 || (u >= 'a' && u <= 'z'))
+            return false;
+    }
+    return true;
+}
 
 RegistryListModel::RegistryListModel(Tdm& dm, const QString& table, const QString& keyColumn,
                                      const QList<Column>& columns, QObject* parent)
@@ -164,6 +162,10 @@ bool RegistryListModel::readKeys(int column, Qt::SortOrder order, QVector<qlongl
     const auto less = [order](const SortEntry& a, const SortEntry& b) {
         return order == Qt::DescendingOrder ? ascendingLess(b, a) : ascendingLess(a, b);
     };
+    // An engine that orders texts by another collation, or puts missing values last (a server
+    // archive), gives the plain rows in another order: they are then put in order here too.
+    if (!std::is_sorted(plain.begin(), plain.end(), less))
+        std::stable_sort(plain.begin(), plain.end(), less);
     std::stable_sort(others.begin(), others.end(), less);
     keys->reserve(int(plain.size() + others.size()));
     auto p = plain.cbegin();

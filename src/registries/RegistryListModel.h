@@ -72,6 +72,10 @@ public:
     // benchmark: a list must not read what nobody looks at).
     int pagesRead() const { return m_pagesRead; }
 
+    // A text whose alphabetical key is itself (capitals, digits and signs of ASCII): an engine's
+    // plain order of such texts is already the readers' order.
+    static bool isPlainText(const QString& text);
+
     static constexpr int kPageRows = 128;
     static constexpr int kKeptPages = 16;
 

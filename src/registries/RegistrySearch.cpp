@@ -2,6 +2,7 @@
 
 #include "archive/Query.h"
 #include "fiscal/CodeLengthRules.h"
+#include "registries/RegistryListModel.h"
 
 namespace zol::RegistrySearch {
 
@@ -14,6 +15,29 @@ const QString kApplicantName = QStringLiteral(
     "ELSE AZ_DENOMINAZIONE END");
 const QString kProfessionalName =
     QStringLiteral("COALESCE(COGNOME, '') || COALESCE(' ' || NULLIF(NOME, ''), '')");
+
+// Whether the rows are already as Dataset::sortBy would put them by the field: missing values
+// first, then texts whose alphabetical key is themselves (capitals, digits and signs of ASCII)
+// in ascending order.
+bool inAlphabeticalOrder(const Query& query, int field)
+{
+    QString previous;
+    for (int i = 0; i < query.rowCount(); ++i) {
+        const QVariant v = query.valueAt(i, field);
+        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
+            if (!previous.isEmpty())
+                return false;
+            continue;
+        }
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        const QString text = v.toString();
+        if (!RegistryListModel::isPlainText(text) || text < previous)
+            return false;
+        previous = text;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -67,7 +91,10 @@ Outcome search(Query& query, QChar kind, const QString& name, const QString& cod
     const bool byCode = !CodeRules::trimBlanks(code).isEmpty();
     if (!byName && !byCode)
         return Outcome::NoCriteria;
-    query.setSql(searchSql(kind, byName, byCode));
+    // The engine orders the rows by name; they are put in order here only when it could not give
+    // the readers' order (accented or small letters, another collation on a server archive).
+    query.clearSort();
+    query.setSql(searchSql(kind, byName, byCode) + QStringLiteral("\nORDER BY 4, 1"));
     // The texts as typed, blanks included: "ROSSI " finds only names that go on after a blank.
     if (byName)
         query.setParam(QStringLiteral("cogn"), QString(name + QLatin1Char('%')));
@@ -75,7 +102,8 @@ Outcome search(Query& query, QChar kind, const QString& name, const QString& cod
         query.setParam(QStringLiteral("codfis"), QString(code + QLatin1Char('%')));
     if (!query.open())
         return Outcome::Failed;
-    query.sortBy(QStringLiteral("NOME"));
+    if (!inAlphabeticalOrder(query, query.fieldIndex(QStringLiteral("NOME"))))
+        query.sortBy(QStringLiteral("NOME"));
     query.first();
     return Outcome::Found;
 }

@@ -8,6 +8,8 @@
 #include "interaction/forms/QtInteraction.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,6 +60,53 @@ private slots:
         QTEST(answer, "chosen");
         QCOMPARE(title, QStringLiteral("Comune"));
         QCOMPARE(problems, QStringList());
+    }
+
+    // The password box shows no character typed, names its field for a screen reader, and gives
+    // the password back only on OK (Enter); Escape gives nothing.
+    void passwordBoxIsMasked_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("typed and Enter") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void passwordBoxIsMasked()
+    {
+        QFETCH(bool, escape);
+        QtInteraction qt;
+        InteractionGuard guard(&qt);
+        QStringList problems, buttons;
+        QString title, prompt, accessibleName;
+        int echo = -1;
+        bool focused = false;
+        ModalWatcher watcher([&](QWidget* w) {
+            title = w->windowTitle();
+            problems = test::accessibilityProblems(w);
+            auto* field = w->findChild<QLineEdit*>(QStringLiteral("ePassword"));
+            QVERIFY(field);
+            echo = int(field->echoMode());
+            focused = w->focusWidget() == field;
+            accessibleName = field->accessibleName();
+            prompt = w->findChild<QLabel*>(QStringLiteral("lPassword"))->text();
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                buttons << b->text();
+            QTest::keyClicks(field, QStringLiteral("se&greta"));
+            QTest::keyClick(field, escape ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        QString value = QStringLiteral("prima");
+        const bool ok = ui().passwordBox(QStringLiteral("Prova connessione"),
+                                         QStringLiteral("Password dell'utente R&D sul server db01:5432:"), value);
+        QCOMPARE(watcher.seen(), 1);
+        QCOMPARE(ok, !escape);
+        QCOMPARE(value, escape ? QStringLiteral("prima") : QStringLiteral("se&greta"));
+        QCOMPARE(title, QStringLiteral("Prova connessione"));
+        QCOMPARE(prompt, QStringLiteral("Password dell'utente R&&D sul server db01:5432:"));
+        QCOMPARE(echo, int(QLineEdit::Password));
+        QVERIFY(focused);
+        QCOMPARE(accessibleName, QStringLiteral("Password"));
+        QCOMPARE(problems, QStringList());
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"&Annulla", "OK"}));
     }
 
     void questionHasNoAsDefault()

@@ -164,6 +164,20 @@ private slots:
         edit("eresp")->setText(QStringLiteral("ARCH. ROSSI MARIA"));
         QTest::qWait(50);
         save(dlg.grab(), QStringLiteral("impostazioni-compilata"));
+
+        // The group "Archivio" with the server archive chosen.
+        QComboBox* motore = dlg.findChild<QComboBox*>(QStringLiteral("cbMotore"));
+        motore->setCurrentIndex(motore->findData(QStringLiteral("POSTGRESQL")));
+        edit("eServer")->setText(QStringLiteral("db01.comune.forli.fc.it"));
+        edit("eDatabase")->setText(QStringLiteral("zol"));
+        edit("eUtente")->setText(QStringLiteral("ufficiotecnico"));
+        QComboBox* ssl = dlg.findChild<QComboBox*>(QStringLiteral("cbSSL"));
+        ssl->setCurrentIndex(ssl->findData(QStringLiteral("require")));
+        QTest::qWait(50);
+        save(dlg.grab(), QStringLiteral("impostazioni-archivio-server"));
+        QWidget* group = dlg.findChild<QWidget*>(QStringLiteral("gArchivio"));
+        QVERIFY(group);
+        save(group->grab(), QStringLiteral("impostazioni-archivio"));
     }
 };
 

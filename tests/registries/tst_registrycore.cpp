@@ -205,7 +205,7 @@ void TestRegistryCore::guardOnEmptyRegistryAsksNothing()
 void TestRegistryCore::guardWithLockedArchiveKeepsTheRow()
 {
     if (test::TestFolder::serverArchive())
-        QSKIP("locks a table file; the server has no files to lock");
+        QSKIP("another program locking a table file happens only to the embedded archive");
     RegistryArchive a;
     ScriptedInteraction user;
     const qlonglong id = a.company(QStringLiteral("BETA SPA"), QStringLiteral("09876543210"));
@@ -232,7 +232,7 @@ void TestRegistryCore::guardWithLockedArchiveKeepsTheRow()
 void TestRegistryCore::guardIndexesOnNewAndOlderArchives()
 {
     if (test::TestFolder::serverArchive())
-        QSKIP("looks at the indexes inside the table files and drops them; the server's layout is checked at opening");
+        QSKIP("looks inside the table files; the server lays out its indexes from the same list");
     const QList<QPair<QString, QString>> wanted{{"RICHIESTE", "IDX_RICHIEDENTE"},
                                                 {"BENEFICIARI", "IDX_RICHIEDENTE"},
                                                 {"MDPROF", "IDX_PROFESSIONISTA"},
@@ -294,6 +294,8 @@ void TestRegistryCore::search_data()
     QTest::newRow("accented stored, plain prefix typed lower") << "R" << "cant" << "" << QStringList{"CANTÙ LUIGI"};
     QTest::newRow("typed wildcard keeps its meaning") << "R" << "%ROSA" << "" << QStringList{"DEROSA ANNA"};
     QTest::newRow("apostrophe") << "R" << "D'A" << "" << QStringList{"D'ANGELO PIA"};
+    QTest::newRow("accents ordered as a reader orders them")
+        << "R" << "FORL" << "" << QStringList{"FORLÌ SRL", "FORLIMPOPOLI SPA"};
     QTest::newRow("no match") << "R" << "ZZZ" << "" << none;
     QTest::newRow("professionals by surname only") << "P" << "LUCA" << "" << QStringList{"LUCARELLI ADA"};
     QTest::newRow("professional surname") << "P" << "VER" << "" << QStringList{"VERDI LUCA"};
@@ -316,6 +318,8 @@ void TestRegistryCore::search()
     a.person(QStringLiteral("VERDI"), QString());
     a.person(QStringLiteral("CANTÙ"), QStringLiteral("LUIGI"));
     a.person(QStringLiteral("D'ANGELO"), QStringLiteral("PIA"));
+    a.subject(QStringLiteral("FORLIMPOPOLI SPA"));
+    a.subject(QStringLiteral("FORLÌ SRL"));
     a.professional(QStringLiteral("VERDI"), QStringLiteral("LUCA"), QStringLiteral("VRDLCU70A01H501X"));
     a.professional(QStringLiteral("LUCARELLI"), QStringLiteral("ADA"), QStringLiteral("LCRDAA70A41H501X"));
     a.company(QStringLiteral("EDILIZIA ALFA"), QStringLiteral("11111111111"));
@@ -493,25 +497,26 @@ void TestRegistryCore::listReadsOnlyTheRowsShown()
 // list nor break its order; an unreadable table gives an empty list with the engine's reason.
 void TestRegistryCore::listWithBadStoredValues()
 {
-    if (test::TestFolder::serverArchive())
-        QSKIP("the server's typed columns cannot hold the damaged value planted here");
     RegistryArchive a;
     a.professional(QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("1"));
     a.professional(QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2"));
     a.professional(QStringLiteral("C"), QStringLiteral("Z"), QStringLiteral("3"));
-    QVERIFY(a.exec(QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = 'NOVE' WHERE COGNOME = 'A'")));
+    // The server refuses a text in a number column; a table file made by another program may hold one.
+    const bool server = test::TestFolder::serverArchive();
+    QVERIFY(a.exec(server ? QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = 99 WHERE COGNOME = 'A'")
+                          : QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = 'NOVE' WHERE COGNOME = 'A'")));
     QVERIFY(a.exec(QStringLiteral("UPDATE PROFESSIONISTI SET ALBO = NULL, COGNOME = '' WHERE COGNOME = 'C'")));
     QObject owner;
     RegistryListModel* list = listOf(a.dm, RegistryLists::professionals(), &owner);
     QVERIFY(list->reload());
     QCOMPARE(column(*list, 1), QStringList({"Z", "Y", "X"}));
     QVERIFY(list->sortByColumn(3));
-    QCOMPARE(column(*list, 3), QStringList({"", "2", "NOVE"}));
+    QCOMPARE(column(*list, 3), QStringList({"", "2", server ? "99" : "NOVE"}));
 
     QVERIFY(a.exec(QStringLiteral("DROP TABLE PROFESSIONISTI")));
     QVERIFY(!list->reload());
     QCOMPARE(list->rowCount(), 0);
-    QVERIFY(list->errorString().contains(QStringLiteral("PROFESSIONISTI")));
+    QVERIFY(list->errorString().contains(QStringLiteral("PROFESSIONISTI"), Qt::CaseInsensitive));
 }
 
 void TestRegistryCore::checks_data()

@@ -68,6 +68,7 @@ private slots:
     void professionalsAndCompaniesLists();
     void deleteFromTheList();
     void listFollowsEditsDeletesAndSorting();
+    void entriesDeletedElsewhere();
     void printFromTheList();
     void searchDialog();
     void searchDoubleClickOpensTheRightEditor_data();
@@ -261,12 +262,41 @@ void TestRegistryLists::listFollowsEditsDeletesAndSorting()
     QCOMPARE(gridColumn(w.grid, 0), QStringList({"ZETA", "NERI"}));
     QCOMPARE(w.grid->currentIndex().row(), 0);
     QVERIFY(w.bModifica->isEnabled());
+    // Clicked again: the other way round, the current entry with it.
+    QTest::mouseClick(w.grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(w.grid->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    QCOMPARE(gridColumn(w.grid, 0), QStringList({"NERI", "ZETA"}));
+    QCOMPARE(w.grid->currentIndex().row(), 1);
 
     QTest::mouseClick(w.bStampa, Qt::LeftButton);
     QCOMPARE(user.reports.size(), 1);
     QCOMPARE(user.reports.at(0).master, &a.dm.ttPROFESSIONISTI);
-    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(0, QStringLiteral("COGNOME")).toString(), QStringLiteral("ZETA"));
-    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(1, QStringLiteral("COGNOME")).toString(), QStringLiteral("NERI"));
+    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(0, QStringLiteral("COGNOME")).toString(), QStringLiteral("NERI"));
+    QCOMPARE(a.dm.ttPROFESSIONISTI.valueAt(1, QStringLiteral("COGNOME")).toString(), QStringLiteral("ZETA"));
+}
+
+// Entries deleted by someone else while the list is open: "Modifica " says so and reads the list
+// again; "Elimina" asks nothing and reads the list again.
+void TestRegistryLists::entriesDeletedElsewhere()
+{
+    RegistryArchive a;
+    ScriptedInteraction user;
+    const qlonglong alfa = a.company(QStringLiteral("ALFA SRL"), QStringLiteral("1"));
+    const qlonglong beta = a.company(QStringLiteral("BETA SPA"), QStringLiteral("2"));
+    a.company(QStringLiteral("GAMMA SNC"), QStringLiteral("3"));
+    TfrmImprese w(a.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(a.exec(QStringLiteral("DELETE FROM IMPRESE WHERE ID_IMPRESA IN (?, ?)"), {alfa, beta}));
+    {
+        ModalScript none;
+        QTest::mouseClick(w.bModifica, Qt::LeftButton);
+        QCOMPARE(none.shown, QStringList());
+    }
+    QCOMPARE(user.texts(), QStringList{QStringLiteral(
+                               "La voce scelta non è più nella tabella IMPRESE: l'elenco viene letto di nuovo.")});
+    QCOMPARE(gridColumn(w.grid, 0), QStringList{"GAMMA SNC"});
+    QCOMPARE(a.dm.ttIMPRESE.state(), Dataset::State::Browse);
 }
 
 void TestRegistryLists::printFromTheList()

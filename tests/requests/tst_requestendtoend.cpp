@@ -10,6 +10,8 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolder.h"
 
+#include "app/forms/DenunceListModel.h"
+#include "app/forms/TfrmMain.h"
 #include "app/forms/WindowCalls.h"
 #include "archive/Query.h"
 #include "archive/Tdm.h"
@@ -61,7 +63,7 @@ void activate(QWidget* w)
 {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QTRY_VERIFY(focused() && focused()->window() == w);
+    QTRY_VERIFY2(focused() && focused()->window() == w, qPrintable(w->objectName()));
 }
 
 void enter(QWidget* w)
@@ -164,6 +166,7 @@ private slots:
         dm.EnteSettings.CODICEFISCALE = QStringLiteral("80012340285");
         dm.EnteSettings.DENOMINAZIONE = QStringLiteral("COMUNE DI ABANO TERME");
         dm.EnteSettings.BELFIORE = QStringLiteral("A001");
+        dm.EnteSettings.PRIMAESECUZIONE = false; // an office already set up
 
         // The registries already hold the beneficiary, the professional and the company.
         const auto comune = [&](const char* codice) {
@@ -194,185 +197,206 @@ private slots:
         i.setValue(QStringLiteral("ID_COMUNE"), comune("F205"));
         QVERIFY(i.post());
 
-        // A new filing of 2008, shown in its window.
-        QVERIFY(CreateDenuncia(dm, 2008));
-        TdlgDenunce window(dm);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        activate(&window);
+        // The clerk starts from the main window: "Anno 2008" makes the filing and opens its window.
+        TfrmMain main(dm);
+        main.splashSeconds = 0;
+        user.answer(Interaction::No); // no check for updates
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QTRY_COMPARE(user.messages.size(), 1);
+        user.messages.clear();
+        activate(&main);
+        bool filingDriven = false;
+        QString path;
+        NextModal filingWindow([&](QWidget* window) {
+            QVERIFY(qobject_cast<TdlgDenunce*>(window));
+            activate(window);
 
-        bool driven = false;
-        std::unique_ptr<NextModal> editorWatcher;
-        NextModal chooser([&](QWidget* c) {
-            activate(c);
-            editorWatcher = std::make_unique<NextModal>([&](QWidget* e) {
-                // A failure half-way leaves the editor as a clerk would: without saving.
-                auto leave = qScopeGuard([&] {
-                    if (!driven)
-                        QTest::mouseClick(child(e, "bAnnulla"), Qt::LeftButton);
-                });
-                activate(e);
-                QCOMPARE(e->windowTitle(), QStringLiteral("Permesso di Costruire / Certificato di Agibilità"));
-
-                // Page "Richiedente": a code nobody has; the person editor opens already filled.
-                QCOMPARE(focused(), child(e, "richsearch"));
-                typeOnFocus(QStringLiteral("vrdlcu75e55g224l"));
-                QString typedCode;
-                {
-                    NextModal person([&](QWidget* d) {
-                        activate(d);
-                        typedCode = static_cast<QLineEdit*>(child(d, "ecodfis"))->text();
-                        tabTo(d, "ecognome"); // from the page's tab, where the editor opens
-                        typeOnFocus(QStringLiteral("verdi"));
-                        enter(d);
-                        typeOnFocus(QStringLiteral("lucia"));
-                        enter(d);
-                        chooseComune(d, "ecomune", QStringLiteral("PADOV"));
-                        tabTo(d, "edatanascita");
-                        typeOnFocus(QStringLiteral("15051975"));
-                        enter(d);
-                        QCOMPARE(focused(), child(d, "cbsesso"));
-                        keyOnFocus(Qt::Key_F);
-                        enter(d);
-                        // The code typed in the search is put aside: "Calcola" writes it anew.
-                        QCOMPARE(focused(), child(d, "ecodfis"));
-                        keyOnFocus(Qt::Key_A, Qt::ControlModifier);
-                        keyOnFocus(Qt::Key_Delete);
-                        keyOnFocus(Qt::Key_Tab);
-                        QCOMPARE(focused(), child(d, "bCalcolaCF"));
-                        enter(d);
-                        QCOMPARE(static_cast<QLineEdit*>(child(d, "ecodfis"))->text(),
-                                 QStringLiteral("VRDLCU75E55G224L"));
-                        alt(Qt::Key_S); // "Salva"
-                        QTRY_VERIFY(!d->isVisible());
+            bool driven = false;
+            std::unique_ptr<NextModal> editorWatcher;
+            NextModal chooser([&](QWidget* c) {
+                activate(c);
+                editorWatcher = std::make_unique<NextModal>([&](QWidget* e) {
+                    // A failure half-way leaves the editor as a clerk would: without saving.
+                    auto leave = qScopeGuard([&] {
+                        if (!driven)
+                            QTest::mouseClick(child(e, "bAnnulla"), Qt::LeftButton);
                     });
-                    enter(e);
-                    QTRY_COMPARE(person.seen(), 1);
-                }
-                QCOMPARE(typedCode, QStringLiteral("VRDLCU75E55G224L"));
-                activate(e);
-                QCOMPARE(focused(), child(e, "qualifica"));
-                keyOnFocus(Qt::Key_1); // "1- Proprietario"
-                enter(e);
+                    activate(e);
+                    QCOMPARE(e->windowTitle(), QStringLiteral("Permesso di Costruire / Certificato di Agibilità"));
 
-                // Page "Richiesta", Enter from field to field.
-                auto* pages = static_cast<QTabWidget*>(child(e, "pcRichiesta"));
-                QCOMPARE(pages->currentIndex(), 1);
-                QCOMPARE(focused(), child(e, "cbTipologiaIntervento"));
-                keyOnFocus(Qt::Key_4);
-                enter(e);
-                typeOnFocus(QStringLiteral("prot 12/2008"));
-                enter(e);
-                keyOnFocus(Qt::Key_0); // "0- Rilascio"
-                enter(e);
-                typeOnFocus(QStringLiteral("15032008"));
-                enter(e);
-                typeOnFocus(QStringLiteral("01042008"));
-                enter(e);
-                typeOnFocus(QStringLiteral("30092008"));
-                enter(e);
-                QCOMPARE(focused(), child(e, "indirizzo"));
-                typeOnFocus(QStringLiteral("via dei colli 10"));
-                enter(e);
-
-                // Page "Beneficiari": the other subject found by its code.
-                QCOMPARE(pages->currentIndex(), 2);
-                {
-                    NextModal beneficiary([](QWidget* d) {
-                        activate(d);
-                        QCOMPARE(focused(), child(d, "richsearch"));
-                        typeOnFocus(QStringLiteral("01234567897"));
-                        enter(d);
-                        QCOMPARE(focused(), child(d, "qualifica"));
-                        keyOnFocus(Qt::Key_2); // "2- Usufruttuario"
-                        alt(Qt::Key_S); // "Salva"
-                        QTRY_VERIFY(!d->isVisible());
-                    });
-                    alt(Qt::Key_G); // "Aggiungi beneficiario"
-                    QTRY_COMPARE(beneficiary.seen(), 1);
-                }
-                activate(e);
-
-                // Page "Dati catastali" (its Alt letter): two units typed in the list, Tab from cell
-                // to cell.
-                alt(Qt::Key_A);
-                QCOMPARE(pages->currentIndex(), 3);
-                const QList<QStringList> units{{"F", "", "12", "345", "3", "", ""},
-                                               {"T", "B", "7", "1024", "", "12", "E"}};
-                for (const QStringList& unit : units) {
-                    alt(Qt::Key_U); // "Aggiungi unità"
-                    QTRY_VERIFY(child(e, "bSalvaUnita")->isEnabled());
-                    QTRY_VERIFY(qobject_cast<CodeCombo*>(focused()));
-                    keyOnFocus(unit.at(0).at(0).unicode());
-                    for (int c = 1; c < unit.size(); ++c) {
-                        keyOnFocus(Qt::Key_Tab);
-                        if (c == 6 && !unit.at(c).isEmpty())
-                            keyOnFocus(unit.at(c).at(0).unicode());
-                        else
-                            typeOnFocus(unit.at(c));
+                    // Page "Richiedente": a code nobody has; the person editor opens already filled.
+                    QCOMPARE(focused(), child(e, "richsearch"));
+                    typeOnFocus(QStringLiteral("vrdlcu75e55g224l"));
+                    QString typedCode;
+                    {
+                        NextModal person([&](QWidget* d) {
+                            activate(d);
+                            typedCode = static_cast<QLineEdit*>(child(d, "ecodfis"))->text();
+                            QCOMPARE(focused(), child(d, "ecognome")); // the editor opens on "Cognome:"
+                            typeOnFocus(QStringLiteral("verdi"));
+                            enter(d);
+                            typeOnFocus(QStringLiteral("lucia"));
+                            enter(d);
+                            chooseComune(d, "ecomune", QStringLiteral("PADOV"));
+                            tabTo(d, "edatanascita");
+                            typeOnFocus(QStringLiteral("15051975"));
+                            enter(d);
+                            QCOMPARE(focused(), child(d, "cbsesso"));
+                            keyOnFocus(Qt::Key_F);
+                            enter(d);
+                            // The code typed in the search is put aside: "Calcola" writes it anew.
+                            QCOMPARE(focused(), child(d, "ecodfis"));
+                            keyOnFocus(Qt::Key_A, Qt::ControlModifier);
+                            keyOnFocus(Qt::Key_Delete);
+                            keyOnFocus(Qt::Key_Tab);
+                            QCOMPARE(focused(), child(d, "bCalcolaCF"));
+                            enter(d);
+                            QCOMPARE(static_cast<QLineEdit*>(child(d, "ecodfis"))->text(),
+                                     QStringLiteral("VRDLCU75E55G224L"));
+                            alt(Qt::Key_S); // "Salva"
+                            QTRY_VERIFY(!d->isVisible());
+                        });
+                        enter(e);
+                        QTRY_COMPARE(person.seen(), 1);
                     }
-                    alt(Qt::Key_D); // "Salva modifiche"
-                    QTRY_VERIFY(child(e, "bAggiungiUnita")->isEnabled());
-                }
+                    QCOMPARE(typedCode, QStringLiteral("VRDLCU75E55G224L"));
+                    activate(e);
+                    QCOMPARE(focused(), child(e, "qualifica"));
+                    keyOnFocus(Qt::Key_1); // "1- Proprietario"
+                    enter(e);
 
-                // Page "Professionisti/Imprese".
-                alt(Qt::Key_P);
-                QCOMPARE(pages->currentIndex(), 4);
-                {
-                    NextModal professional([](QWidget* d) {
-                        activate(d);
-                        QCOMPARE(focused(), child(d, "profsearch"));
-                        typeOnFocus(QStringLiteral("BNCNNA75E55F205T"));
-                        enter(d);
-                        QCOMPARE(focused(), child(d, "qualifica"));
-                        keyOnFocus(Qt::Key_2); // "2- Progettista e direttore dei lavori"
-                        alt(Qt::Key_S); // "Salva"
-                        QTRY_VERIFY(!d->isVisible());
-                    });
-                    alt(Qt::Key_F); // "Aggiungi Professionista"
-                    QTRY_COMPARE(professional.seen(), 1);
-                }
-                activate(e);
-                {
-                    // The company's seat is MILANO in the registry; this request says PADOVA.
-                    NextModal company([](QWidget* d) {
-                        activate(d);
-                        QCOMPARE(focused(), child(d, "impsearch"));
-                        typeOnFocus(QStringLiteral("09876543217"));
-                        enter(d);
-                        QCOMPARE(focused(), child(d, "ecomune"));
-                        keyOnFocus(Qt::Key_A, Qt::ControlModifier);
-                        chooseComune(d, "ecomune", QStringLiteral("PADOV"));
-                        alt(Qt::Key_S); // "Salva"
-                        QTRY_VERIFY(!d->isVisible());
-                    });
-                    alt(Qt::Key_I); // "Aggiungi Impresa"
-                    QTRY_COMPARE(company.seen(), 1);
-                }
-                activate(e);
-                driven = true;
-                alt(Qt::Key_E); // "Salva ed esci"
-                QTRY_VERIFY(!e->isVisible());
+                    // Page "Richiesta", Enter from field to field.
+                    auto* pages = static_cast<QTabWidget*>(child(e, "pcRichiesta"));
+                    QCOMPARE(pages->currentIndex(), 1);
+                    QCOMPARE(focused(), child(e, "cbTipologiaIntervento"));
+                    keyOnFocus(Qt::Key_4);
+                    enter(e);
+                    typeOnFocus(QStringLiteral("prot 12/2008"));
+                    enter(e);
+                    keyOnFocus(Qt::Key_0); // "0- Rilascio"
+                    enter(e);
+                    typeOnFocus(QStringLiteral("15032008"));
+                    enter(e);
+                    typeOnFocus(QStringLiteral("01042008"));
+                    enter(e);
+                    typeOnFocus(QStringLiteral("30092008"));
+                    enter(e);
+                    QCOMPARE(focused(), child(e, "indirizzo"));
+                    typeOnFocus(QStringLiteral("via dei colli 10"));
+                    enter(e);
+
+                    // Page "Beneficiari": the other subject found by its code.
+                    QCOMPARE(pages->currentIndex(), 2);
+                    {
+                        NextModal beneficiary([](QWidget* d) {
+                            activate(d);
+                            QCOMPARE(focused(), child(d, "richsearch"));
+                            typeOnFocus(QStringLiteral("01234567897"));
+                            enter(d);
+                            QCOMPARE(focused(), child(d, "qualifica"));
+                            keyOnFocus(Qt::Key_2); // "2- Usufruttuario"
+                            alt(Qt::Key_S); // "Salva"
+                            QTRY_VERIFY(!d->isVisible());
+                        });
+                        alt(Qt::Key_G); // "Aggiungi beneficiario"
+                        QTRY_COMPARE(beneficiary.seen(), 1);
+                    }
+                    activate(e);
+
+                    // Page "Dati catastali" (its Alt letter): two units typed in the list, Tab from cell
+                    // to cell.
+                    alt(Qt::Key_A);
+                    QCOMPARE(pages->currentIndex(), 3);
+                    const QList<QStringList> units{{"F", "", "12", "345", "3", "", ""},
+                                                   {"T", "B", "7", "1024", "", "12", "E"}};
+                    for (const QStringList& unit : units) {
+                        alt(Qt::Key_U); // "Aggiungi unità"
+                        QTRY_VERIFY(child(e, "bSalvaUnita")->isEnabled());
+                        QTRY_VERIFY(qobject_cast<CodeCombo*>(focused()));
+                        keyOnFocus(unit.at(0).at(0).unicode());
+                        for (int c = 1; c < unit.size(); ++c) {
+                            keyOnFocus(Qt::Key_Tab);
+                            if (c == 6 && !unit.at(c).isEmpty())
+                                keyOnFocus(unit.at(c).at(0).unicode());
+                            else
+                                typeOnFocus(unit.at(c));
+                        }
+                        alt(Qt::Key_D); // "Salva modifiche"
+                        QTRY_VERIFY(child(e, "bAggiungiUnita")->isEnabled());
+                    }
+
+                    // Page "Professionisti/Imprese".
+                    alt(Qt::Key_P);
+                    QCOMPARE(pages->currentIndex(), 4);
+                    {
+                        NextModal professional([](QWidget* d) {
+                            activate(d);
+                            QCOMPARE(focused(), child(d, "profsearch"));
+                            typeOnFocus(QStringLiteral("BNCNNA75E55F205T"));
+                            enter(d);
+                            QCOMPARE(focused(), child(d, "qualifica"));
+                            keyOnFocus(Qt::Key_2); // "2- Progettista e direttore dei lavori"
+                            alt(Qt::Key_S); // "Salva"
+                            QTRY_VERIFY(!d->isVisible());
+                        });
+                        alt(Qt::Key_F); // "Aggiungi Professionista"
+                        QTRY_COMPARE(professional.seen(), 1);
+                    }
+                    activate(e);
+                    {
+                        // The company's seat is MILANO in the registry; this request says PADOVA.
+                        NextModal company([](QWidget* d) {
+                            activate(d);
+                            QCOMPARE(focused(), child(d, "impsearch"));
+                            typeOnFocus(QStringLiteral("09876543217"));
+                            enter(d);
+                            QCOMPARE(focused(), child(d, "ecomune"));
+                            keyOnFocus(Qt::Key_A, Qt::ControlModifier);
+                            chooseComune(d, "ecomune", QStringLiteral("PADOV"));
+                            alt(Qt::Key_S); // "Salva"
+                            QTRY_VERIFY(!d->isVisible());
+                        });
+                        alt(Qt::Key_I); // "Aggiungi Impresa"
+                        QTRY_COMPARE(company.seen(), 1);
+                    }
+                    activate(e);
+                    driven = true;
+                    alt(Qt::Key_E); // "Salva ed esci"
+                    QTRY_VERIFY(!e->isVisible());
+                });
+                keyOnFocus(Qt::Key_Return); // the default button: "Permesso di Costruire / ..."
             });
-            keyOnFocus(Qt::Key_Return); // the default button: "Permesso di Costruire / ..."
-        });
-        alt(Qt::Key_N); // "Nuova"
-        QTRY_VERIFY(editorWatcher && editorWatcher->seen() == 1);
-        QCOMPARE(chooser.seen(), 1);
-        QVERIFY(driven);
-        QCOMPARE(user.texts(), QStringList());
-        QVERIFY(!dm.InTransaction());
-        QCOMPARE(window.findChild<QAbstractItemView*>(QStringLiteral("gridRichieste"))->model()->rowCount(), 1);
-        // The company keeps its own seat in the registry.
-        QCOMPARE(dm.db().scalar(QStringLiteral("SELECT C.CODICE FROM IMPRESE I JOIN COMUNI C ON C.ID = I.ID_COMUNE")),
-                 QVariant(QStringLiteral("F205")));
+            alt(Qt::Key_N); // "Nuova"
+            QTRY_VERIFY(editorWatcher && editorWatcher->seen() == 1);
+            QCOMPARE(chooser.seen(), 1);
+            QVERIFY(driven);
+            QCOMPARE(user.texts(), QStringList());
+            QVERIFY(!dm.InTransaction());
+            QCOMPARE(window->findChild<QAbstractItemView*>(QStringLiteral("gridRichieste"))->model()->rowCount(), 1);
+            // The company keeps its own seat in the registry.
+            QCOMPARE(dm.db().scalar(QStringLiteral("SELECT C.CODICE FROM IMPRESE I JOIN COMUNI C ON C.ID = I.ID_COMUNE")),
+                     QVariant(QStringLiteral("F205")));
 
-        // "Crea file".
-        activate(&window);
-        alt(Qt::Key_F); // "Crea file"
-        QTRY_VERIFY(!user.texts().isEmpty());
-        const QString path = QDir::toNativeSeparators(folder.path() + QStringLiteral("Trasmissioni/ZOL_2008_1.txt"));
-        QCOMPARE(user.texts(), QStringList{TransmissionText::kCreatedLine1 + QLatin1Char('\n') + path + QLatin1Char('\n') + TransmissionText::kCreatedLine3});
+            // "Crea file", then "Uscita" back to the main window.
+            activate(window);
+            alt(Qt::Key_F); // "Crea file"
+            QTRY_VERIFY(!user.texts().isEmpty());
+            path = QDir::toNativeSeparators(folder.path() + QStringLiteral("Trasmissioni/ZOL_2008_1.txt"));
+            QCOMPARE(user.texts(), QStringList{TransmissionText::kCreatedLine1 + QLatin1Char('\n') + path + QLatin1Char('\n') + TransmissionText::kCreatedLine3});
+            filingDriven = true;
+            activate(window);
+            alt(Qt::Key_U); // "Uscita"
+            QTRY_VERIFY(!window->isVisible());
+        });
+        QTest::mouseClick(child(&main, "btnAnno2008"), Qt::LeftButton);
+        QTRY_COMPARE(filingWindow.seen(), 1);
+        QVERIFY(filingDriven);
+        // The main window's list shows the filing, its file created.
+        auto* list = static_cast<QAbstractItemView*>(child(&main, "listadenunce"));
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(list->model()->index(0, DenunceListModel::ColStato).data().toString(),
+                 statoLabel(QStringLiteral("C")));
 
         QProcess zolctl;
         zolctl.start(QStringLiteral(ZOLCTL_PATH), {QStringLiteral("validate"), path});

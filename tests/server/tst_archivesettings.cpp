@@ -17,6 +17,7 @@ private slots:
     void roundTrip();
     void enteSettingsKeepTheSection();
     void backToEmbeddedKeepsTheServer();
+    void writingTakesOutAPassword();
 };
 
 void TestArchiveSettings::reading_data()
@@ -163,6 +164,27 @@ void TestArchiveSettings::backToEmbeddedKeepsTheServer()
     IniFile fresh;
     archiveSettingsToIni(ArchiveSettings(), fresh);
     QCOMPARE(fresh.toBytes(), QByteArray("[ARCHIVIO]\r\nMOTORE=SQLITE\r\n"));
+}
+
+// A password written by hand (twice, in any letter case) goes when the section is written; the
+// lines around it stay.
+void TestArchiveSettings::writingTakesOutAPassword()
+{
+    IniFile ini;
+    ini.parse("[ARCHIVIO]\r\nMOTORE=POSTGRESQL\r\nPassword=segreta\r\nSERVER=db01\r\nDATABASE=zol\r\n"
+              "PASSWORD=altra\r\n; nota\r\n\r\n[ENTE]\r\nPASSWORD=resta\r\n");
+    ArchiveSettings s;
+    QString error;
+    QVERIFY(!archiveSettingsFromIni(ini, &s, &error));
+    s.engine = ArchiveSettings::Engine::PostgreSql;
+    s.server = QStringLiteral("db01");
+    s.database = QStringLiteral("zol");
+    archiveSettingsToIni(s, ini);
+    QCOMPARE(ini.toBytes(), QByteArray("[ARCHIVIO]\r\nMOTORE=POSTGRESQL\r\nSERVER=db01\r\nDATABASE=zol\r\n; nota\r\n"
+                                       "PORTA=5432\r\nUTENTE=\r\nSSL=prefer\r\n\r\n[ENTE]\r\nPASSWORD=resta\r\n"));
+    ArchiveSettings back;
+    QVERIFY2(archiveSettingsFromIni(ini, &back, &error), qPrintable(error));
+    QCOMPARE(back, s);
 }
 
 QTEST_GUILESS_MAIN(TestArchiveSettings)

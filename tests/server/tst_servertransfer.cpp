@@ -1,11 +1,16 @@
 #include "ArchiveFixture.h"
 
+#include "archive/ArchiveSettings.h"
 #include "archive/Connection.h"
 #include "archive/Installer.h"
 #include "archive/Schema.h"
 #include "archive/ServerConnection.h"
 #include "archive/ServerTransfer.h"
 #include "archive/Settings.h"
+#include "archive/Tdm.h"
+#include "interaction/Interaction.h"
+#include "upgrade/RequestMigration.h"
+#include "upgrade/UpgradeAtStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,8 +165,8 @@ QStringList TestServerTransfer::serverRows(ServerConnection& c, const TableDef& 
     for (const ColumnDef& col : table.columns)
         names << col.name;
     QList<QVariantList> result;
-    if (!c.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(','), table.name, table.keyColumn),
-                 {}, &result))
+    if (!c.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(','), table.name, table.keyColumn), {},
+                 &result))
         return {QStringLiteral("not readable: ") + c.errorText()};
     QStringList rows;
     for (const QVariantList& r : result) {
@@ -224,8 +229,9 @@ void TestServerTransfer::roundTrip()
                                          "  RICHIESTE              1 riga\n")
                               .arg(db, m_socketDir)),
              qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("  COMUNI              %1 righe\n").arg(Installer::municipalityLines().size())),
-             qPrintable(out));
+    QVERIFY2(
+        out.contains(QStringLiteral("  COMUNI              %1 righe\n").arg(Installer::municipalityLines().size())),
+        qPrintable(out));
 
     ServerConnection c;
     QVERIFY(openServer(db, &c));
@@ -259,7 +265,8 @@ void TestServerTransfer::roundTrip()
     // Keys made afterwards come above every key handed out, on the server and in the new folder.
     for (const TableDef& t : Schema::tables()) {
         const qlonglong newKey =
-            c.scalar(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(t.name, t.keyColumn)).toLongLong();
+            c.scalar(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(t.name, t.keyColumn))
+                .toLongLong();
         QCOMPARE(newKey, qMax<qlonglong>(handedOut[t.name], 1) + 1);
         Connection file;
         QVERIFY(file.open(target + "/dati/" + t.fileName()));
@@ -270,9 +277,9 @@ void TestServerTransfer::roundTrip()
 
 void TestServerTransfer::importRefused_data()
 {
-    QTest::addColumn<QString>("sourceChange"); // on the embedded archive
+    QTest::addColumn<QString>("sourceChange");     // on the embedded archive
     QTest::addColumn<QStringList>("serverChange"); // on the server archive after init
-    QTest::addColumn<QStringList>("errLines"); // %D: the database
+    QTest::addColumn<QStringList>("errLines");     // %D: the database
 
     QTest::newRow("server archive in use")
         << QString() << QStringList{"INSERT INTO RICHIEDENTI (PERS_COGNOME) VALUES ('VERDI')"}
@@ -346,13 +353,68 @@ void TestServerTransfer::importRefused()
     QVERIFY(!out.contains("Archivio importato"));
     for (const TableDef& t : Schema::tables())
         QCOMPARE(serverRows(c, t), before[t.name]); // nothing committed
+
+    // The same refusals from inside the import's own transaction, past the check made before it.
+    ServerTransfer transfer(c);
+    QVERIFY(!transfer.importArchive(a.folder().dataPath()));
+    QCOMPARE(transfer.problems() + QStringList{transfer.errorString()}, errLines.replaceInStrings("%D", db));
+    for (const TableDef& t : Schema::tables())
+        QCOMPARE(serverRows(c, t), before[t.name]);
 }
+
+namespace {
+
+// The migration's windows answered as zolctl answers them: a name it cannot resolve is left
+// without a municipality.
+class AnswerNothing : public MigrationDialogs
+{
+public:
+    void showNotice() override {}
+    qlonglong chooseComune(const QString&, const QList<Comune>&) override { return 0; }
+};
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> folderBytes(const QString& path)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& f : QDir(path).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(f.absoluteFilePath());
+        files[f.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    }
+    return files;
+}
+
+} // namespace
 
 void TestServerTransfer::olderArchiveUpgradedFirst()
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("zol");
     QCOMPARE(zolctl({"init", folder, "--layout", "1.0", "--richieste", "5", "--denunce", "2"}), 0);
+    // The folder already set for the server: the archive is still read from its table files.
+    ArchiveSettings server;
+    server.engine = ArchiveSettings::Engine::PostgreSql;
+    server.server = QStringLiteral("db-inesistente.invalid");
+    server.database = QStringLiteral("zol");
+    QString error;
+    QVERIFY2(writeArchiveSettingsFile(folder + "/ZOL.INI", server, &error), qPrintable(error));
+    // What the program's own start makes of the same archive.
+    const QString upgraded = dir.filePath("aggiornato");
+    QVERIFY(QDir().mkpath(upgraded + "/dati"));
+    for (const QFileInfo& f : QDir(folder + "/dati").entryInfoList(QDir::Files))
+        QVERIFY(QFile::copy(f.absoluteFilePath(), upgraded + "/dati/" + f.fileName()));
+    {
+        QuietInteraction quiet;
+        InteractionGuard guard(&quiet);
+        Tdm dm(upgraded);
+        installUpgrade(dm, std::make_shared<AnswerNothing>());
+        dm.DataModuleCreate();
+        QCOMPARE(dm.startError(), QString());
+        dm.DataModuleDestroy();
+    }
+    const QMap<QString, QByteArray> before = folderBytes(folder + "/dati");
+    const QByteArray settingsBefore = folderBytes(folder).value("ZOL.INI");
+
     const QString db = newDatabase(true);
     QVERIFY(!db.isEmpty());
     QString out, err;
@@ -360,13 +422,12 @@ void TestServerTransfer::olderArchiveUpgradedFirst()
     QVERIFY2(out.contains("  RICHIESTE              5 righe\n"), qPrintable(out + err));
     ServerConnection c;
     QVERIFY(openServer(db, &c));
-    for (const TableDef& t : Schema::tables()) {
-        Connection file;
-        QVERIFY(file.open(folder + "/dati/" + t.fileName()));
-        QCOMPARE(file.scalar("PRAGMA user_version").toInt(), t.userVersion());
-        QCOMPARE(serverRows(c, t), embeddedRows(folder + "/dati/", t));
-    }
+    for (const TableDef& t : Schema::tables())
+        QCOMPARE(serverRows(c, t), embeddedRows(upgraded + "/dati/", t));
     QVERIFY(c.scalar("SELECT COUNT(*) FROM CATASTO").toInt() > 0); // carried out of the old requests
+    // The program folder is left exactly as it was.
+    QCOMPARE(folderBytes(folder + "/dati"), before);
+    QCOMPARE(folderBytes(folder).value("ZOL.INI"), settingsBefore);
 }
 
 void TestServerTransfer::importSourceRefused_data()
@@ -374,8 +435,7 @@ void TestServerTransfer::importSourceRefused_data()
     QTest::addColumn<QString>("source"); // what the program folder holds
     QTest::addColumn<QString>("err");    // %F: the program folder
     QTest::newRow("no archive") << "empty"
-                                << "La cartella dei dati %Fdati/ non esiste.\n"
-                                   "L'archivio in %F non può essere importato: La cartella dei dati %Fdati/ non "
+                                << "L'archivio in %F non può essere importato: La cartella dei dati %Fdati/ non "
                                    "esiste.\n";
     QTest::newRow("newer layout")
         << "newer"
@@ -504,8 +564,8 @@ void TestServerTransfer::usage_data()
     QTest::newRow("unknown verb") << QStringList{"server", "copia", "a", "b"} << all;
     QTest::newRow("importa without the server")
         << QStringList{"server", "importa", "zol"} << "uso: zolctl server importa CARTELLA DSN\n";
-    QTest::newRow("esporta with too much")
-        << QStringList{"server", "esporta", "dbname=zol", "zol", "altro"} << "uso: zolctl server esporta DSN CARTELLA\n";
+    QTest::newRow("esporta with too much") << QStringList{"server", "esporta", "dbname=zol", "zol", "altro"}
+                                           << "uso: zolctl server esporta DSN CARTELLA\n";
 }
 
 void TestServerTransfer::usage()
@@ -522,7 +582,7 @@ void TestServerTransfer::exportTarget_data()
 {
     QTest::addColumn<QStringList>("files"); // made first, under the test's folder; a name ending in / is a folder
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("err"); // %T: the target, %S: the staging folder beside it
+    QTest::addColumn<QString>("err");       // %T: the target, %S: the staging folder beside it
     QTest::addColumn<QStringList>("after"); // what the test's folder holds afterwards
 
     QTest::newRow("new folder") << QStringList() << 0 << QString() << QStringList{"zol"};

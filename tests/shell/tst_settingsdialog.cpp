@@ -20,7 +20,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace zol;
 using zol::test::ScriptedInteraction;
@@ -555,23 +559,111 @@ private slots:
         QCOMPARE(f.dm.EnteSettings.BELFIORE, QString());
     }
 
-    // A section the program cannot use is shown as written, with the reason.
+    // A section the program cannot use is shown as written, with the reason; saved, it is one
+    // the program can use (a password written by hand taken out).
+    void unusableSectionShownAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("port out of range")
+            << QByteArray("[ARCHIVIO]\r\nMOTORE=postgresql\r\nSERVER=db01\r\nPORTA=99999\r\nDATABASE=zol\r\n")
+            << "Valore non valido per PORTA nella sezione [ARCHIVIO]: «99999» (un numero da 1 a 65535)."
+            << QByteArray("[ARCHIVIO]\r\nMOTORE=POSTGRESQL\r\nSERVER=db01\r\nPORTA=5432\r\nDATABASE=zol\r\n"
+                          "UTENTE=\r\nSSL=prefer\r\n");
+        QTest::newRow("password in the file")
+            << QByteArray("[ARCHIVIO]\r\nMOTORE=POSTGRESQL\r\nSERVER=db01\r\nPORTA=5432\r\nDATABASE=zol\r\n"
+                          "PASSWORD=segreta\r\n")
+            << "La chiave PASSWORD nella sezione [ARCHIVIO] non è ammessa: la password dell'archivio non va scritta in "
+               "ZOL.INI ma nel file delle password di PostgreSQL (.pgpass). Toglierla dal file."
+            << QByteArray("[ARCHIVIO]\r\nMOTORE=POSTGRESQL\r\nSERVER=db01\r\nPORTA=5432\r\nDATABASE=zol\r\n"
+                          "UTENTE=\r\nSSL=prefer\r\n");
+    }
+
     void unusableSectionShownAsWritten()
     {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reason);
+        QFETCH(QByteArray, saved);
         Fixture f;
-        writeIni(f, "[ARCHIVIO]\r\nMOTORE=postgresql\r\nSERVER=db01\r\nPORTA=99999\r\nDATABASE=zol\r\n");
+        writeIni(f, file);
         f.open();
         QCOMPARE(f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"))->currentText(),
                  QStringLiteral("Server PostgreSQL"));
-        QCOMPARE(f.edit("ePorta")->text(), QStringLiteral("99999"));
-        QCOMPARE(f.dlg->findChild<QLabel*>(QStringLiteral("lArchivioStato"))->text(),
-                 QStringLiteral("Valore non valido per PORTA nella sezione [ARCHIVIO]: «99999» (un numero da 1 a 65535)."));
+        QCOMPARE(f.edit("eServer")->text(), QStringLiteral("db01"));
+        QLabel* stato = f.dlg->findChild<QLabel*>(QStringLiteral("lArchivioStato"));
+        QVERIFY(stato->isVisible());
+        QCOMPARE(stato->text(), reason);
         f.fill(complete());
-        f.fill({{"ePorta", "5432"}});
+        if (f.edit("ePorta")->text() != QLatin1String("5432"))
+            f.fill({{"ePorta", "5432"}});
         f.click("bSalvaConf");
         QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
-        QCOMPARE(readIni(f), QByteArray("[ARCHIVIO]\r\nMOTORE=POSTGRESQL\r\nSERVER=db01\r\nPORTA=5432\r\nDATABASE=zol\r\n"
-                                        "UTENTE=\r\nSSL=prefer\r\n"));
+        QCOMPARE(readIni(f), saved);
+        f.open();
+        QVERIFY(!f.dlg->findChild<QLabel*>(QStringLiteral("lArchivioStato"))->isVisible());
+    }
+
+    // A server that takes the connection and never answers: the try lasts until the connect
+    // timeout, the window keeps working meanwhile (its timers run, it paints), the dialog's buttons
+    // are off and it does not close; then the reason is told.
+    void windowKeepsWorkingWhileTrying()
+    {
+        QTcpServer silent;
+        QList<QTcpSocket*> held; // accepted and left without an answer
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+            while (QTcpSocket* c = silent.nextPendingConnection())
+                held << c;
+        });
+        Fixture f;
+        f.open();
+        QComboBox* motore = f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"));
+        motore->setCurrentIndex(motore->findData(QStringLiteral("POSTGRESQL")));
+        f.fill({{"eServer", "127.0.0.1"},
+                {"ePorta", QString::number(silent.serverPort())},
+                {"eDatabase", "zol"},
+                {"eUtente", "zol"}});
+        QPushButton* salva = f.dlg->findChild<QPushButton*>(QStringLiteral("bSalvaConf"));
+        QPushButton* prova = f.dlg->findChild<QPushButton*>(QStringLiteral("bProvaConnessione"));
+        QLabel* stato = f.dlg->findChild<QLabel*>(QStringLiteral("lArchivioStato"));
+        int ticks = 0;
+        bool checked = false;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (++ticks != 5)
+                return;
+            checked = true;
+            QCOMPARE(stato->text(), QStringLiteral("Prova della connessione in corso..."));
+            QVERIFY(stato->isVisible());
+            QVERIFY(!salva->isEnabled());
+            QVERIFY(!prova->isEnabled());
+            QCOMPARE(f.user.busyDepth(), 1);
+            QVERIFY(!f.dlg->grab().isNull());
+            QTest::keyClick(f.dlg.get(), Qt::Key_Escape);
+            QVERIFY(f.dlg->isVisible());
+        });
+        timer.start(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        f.click("bProvaConnessione");
+        timer.stop();
+        QVERIFY(checked);
+        QVERIFY2(ticks >= 50, qPrintable(QString::number(ticks))); // more than five seconds, in ticks of 0.1 s
+        qInfo("try lasted %lld ms", elapsed.elapsed());
+        QVERIFY(elapsed.elapsed() < 15000); // the connect timeout once, not again to tell why
+        QVERIFY(!held.isEmpty());
+        QCOMPARE(f.user.messages.size(), 1);
+        QCOMPARE(f.user.messages.first().title, QStringLiteral("Prova connessione"));
+        QVERIFY2(f.user.messages.first().text.startsWith(
+                     QStringLiteral("Il server dell'archivio 127.0.0.1:%1 non è raggiungibile.\n").arg(silent.serverPort())),
+                 qPrintable(f.user.messages.first().text));
+        QVERIFY(f.dlg->isVisible());
+        QVERIFY(salva->isEnabled());
+        QVERIFY(prova->isEnabled());
+        QVERIFY(!stato->isVisible());
+        QCOMPARE(f.user.busyDepth(), 0);
+        qDeleteAll(held);
     }
 
     void enterMovesToNextField()

@@ -197,7 +197,8 @@ bool ArchiveGroup::differsFromFile(const ArchiveSettings& settings) const
 ArchiveGroup::Attempt ArchiveGroup::attempt(const ServerParams& params)
 {
     // libpq waits for the server (up to the connect timeout) in a thread of its own, while this
-    // one keeps the windows painted; the user's input waits until the answer is there.
+    // one keeps the windows painted. The dialog's buttons and the server's fields are disabled
+    // meanwhile and the dialog does not close, so no input given now acts on the try.
     auto result = std::make_shared<Attempt>();
     QThread* worker = QThread::create([params, result] {
         ServerConnection connection;
@@ -211,7 +212,7 @@ ArchiveGroup::Attempt ArchiveGroup::attempt(const ServerParams& params)
     QEventLoop loop;
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     worker->wait();
     delete worker;
     return *result;
@@ -250,9 +251,7 @@ void ArchiveGroup::bProvaConnessioneClick()
                                    .arg(params.user(), params.database(), params.host(), params.port());
         if (ui().passwordBox(kProvaTitle, prompt, password)) {
             params.set(QStringLiteral("password"), password);
-            password.fill(QLatin1Char(' '));
             result = tryServer();
-            params.remove(QStringLiteral("password"));
         } else {
             cancelled = true;
         }

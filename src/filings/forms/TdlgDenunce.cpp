@@ -202,10 +202,16 @@ void TdlgDenunce::FormShow()
 
 void TdlgDenunce::setWorking(bool working)
 {
+    // The controls are off while the work runs, and the focus with them: the clerk gets it back
+    // where it was, so the keyboard goes on working in this window.
+    if (working)
+        m_focusBeforeWork = focusWidget();
     m_working = working;
     ToolBar1->setEnabled(!working);
     ToolBar2->setEnabled(!working);
     gridRichieste->setEnabled(!working);
+    if (!working && m_focusBeforeWork)
+        m_focusBeforeWork->setFocus();
 }
 
 void TdlgDenunce::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QProgressBar;
 class QToolBar;
@@ -71,6 +72,7 @@ private:
     DataGrid* gridRichieste = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     bool m_working = false;
+    QPointer<QWidget> m_focusBeforeWork; // given back when the work ends
 };
 
 } // namespace zol

@@ -46,13 +46,6 @@ TdlgPassword::TdlgPassword(const QString& title, const QString& prompt, QWidget*
     m_password->setFocus();
 }
 
-TdlgPassword::~TdlgPassword()
-{
-    // Overwrite the field's text before the widget goes, so that it lingers less in memory.
-    m_password->setText(QString(m_password->text().size(), QLatin1Char(' ')));
-    m_password->clear();
-}
-
 QString TdlgPassword::password() const
 {
     return m_password->text();

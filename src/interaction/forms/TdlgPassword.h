@@ -9,13 +9,12 @@ class QPushButton;
 namespace zol {
 
 // The masked box that asks a password: a prompt, a field that shows no character typed, "OK"
-// and "Annulla". The password stays in the field until the dialog goes away; nothing keeps it.
+// and "Annulla". The password goes back to the caller only; nothing here keeps it.
 class TdlgPassword : public QDialog
 {
     Q_OBJECT
 public:
     TdlgPassword(const QString& title, const QString& prompt, QWidget* parent = nullptr);
-    ~TdlgPassword() override;
 
     QString password() const;
 

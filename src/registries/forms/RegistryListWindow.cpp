@@ -23,9 +23,8 @@
 namespace zol {
 
 RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& name, const QString& title,
-                                       const QString& page, const QString& gridName,
-                                       const QString& gridAccessibleName, const RegistryLists::Definition& list,
-                                       const QList<int>& widths, QWidget* parent)
+                                       const QString& page, const QString& gridName, const QString& gridAccessibleName,
+                                       const RegistryLists::Definition& list, const QList<int>& widths, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_table(table)
 {
     setObjectName(name);
@@ -212,8 +211,7 @@ void RegistryListWindow::bStampaClick()
 TfrmRichPers::TfrmRichPers(Tdm& dm, QWidget* parent)
     : RegistryListWindow(dm, dm.ttRICHIEDENTI, QStringLiteral("frmRichPers"), QStringLiteral("Anagrafica Richiedenti"),
                          QStringLiteral("Dati dei richiedenti"), QStringLiteral("gridRichiedenti"),
-                         QStringLiteral("Elenco dei richiedenti"), RegistryLists::applicants(),
-                         {150, 170, 150}, parent)
+                         QStringLiteral("Elenco dei richiedenti"), RegistryLists::applicants(), {150, 170, 150}, parent)
 {
 }
 
@@ -258,8 +256,7 @@ bool TfrmProfessionisti::print()
 TfrmImprese::TfrmImprese(Tdm& dm, QWidget* parent)
     : RegistryListWindow(dm, dm.ttIMPRESE, QStringLiteral("frmImprese"), QStringLiteral("Anagrafica Imprese"),
                          QStringLiteral("Dati delle imprese"), QStringLiteral("gridImprese"),
-                         QStringLiteral("Elenco delle imprese"), RegistryLists::companies(),
-                         {300, 120, 220}, parent)
+                         QStringLiteral("Elenco delle imprese"), RegistryLists::companies(), {300, 120, 220}, parent)
 {
 }
 

@@ -24,7 +24,6 @@ class RegistryListWindow : public QDialog
 {
     Q_OBJECT
 public:
-
     QPushButton* bNuovo;
     QPushButton* bModifica;
     QPushButton* bElimina;
