@@ -14,6 +14,7 @@
 #include "archive/Tdm.h"
 #include "archive/forms/TdlgImpostazioni.h"
 #include "filings/FilingLifecycle.h"
+#include "interaction/forms/TdlgPassword.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -178,6 +179,14 @@ private slots:
         QWidget* group = dlg.findChild<QWidget*>(QStringLiteral("gArchivio"));
         QVERIFY(group);
         save(group->grab(), QStringLiteral("impostazioni-archivio"));
+
+        // The masked box "Prova connessione" asks the password in, with something typed.
+        TdlgPassword password(QStringLiteral("Prova connessione"),
+                              QStringLiteral("Password dell'utente ufficiotecnico per il database zol sul server "
+                                             "db01.comune.forli.fc.it:5432:"));
+        password.findChild<QLineEdit*>(QStringLiteral("ePassword"))->setText(QStringLiteral("segreta"));
+        settleLayout(&password);
+        save(password.grab(), QStringLiteral("impostazioni-password"));
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace zol;
@@ -69,6 +70,7 @@ private slots:
     void deleteFromTheList();
     void listFollowsEditsDeletesAndSorting();
     void entriesDeletedElsewhere();
+    void editKeepsThePlaceInALongList();
     void printFromTheList();
     void searchDialog();
     void searchDoubleClickOpensTheRightEditor_data();
@@ -297,6 +299,42 @@ void TestRegistryLists::entriesDeletedElsewhere()
                                "La voce scelta non è più nella tabella IMPRESE: l'elenco viene letto di nuovo.")});
     QCOMPARE(gridColumn(w.grid, 0), QStringList{"GAMMA SNC"});
     QCOMPARE(a.dm.ttIMPRESE.state(), Dataset::State::Browse);
+}
+
+// In a list longer than the window, an edit that leaves the entry where it was keeps the grid
+// scrolled as it was, on the same row.
+void TestRegistryLists::editKeepsThePlaceInALongList()
+{
+    RegistryArchive a;
+    ScriptedInteraction user;
+    const QString cf = QStringLiteral("RSSMRA80A01H501");
+    QVERIFY(a.dm.StartTransaction());
+    for (int i = 0; i < 600; ++i)
+        a.professional(QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"),
+                       i == 300 ? cf + CarattereControllo(cf) : QStringLiteral("X%1").arg(i));
+    QVERIFY(a.dm.Commit());
+    TfrmProfessionisti w(a.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.grid->model()->rowCount(), 600);
+    const QModelIndex at = w.grid->model()->index(300, 0);
+    w.grid->scrollTo(at, QAbstractItemView::PositionAtCenter);
+    w.grid->setCurrentIndex(at);
+    const int scrolled = w.grid->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    ModalScript script;
+    script.then([](QDialog* d) {
+        auto* p = qobject_cast<TdlgProfessionista*>(d);
+        QCOMPARE(p->ecognome->text(), QStringLiteral("P300"));
+        p->enome->setText(QStringLiteral("NUOVO"));
+        QTest::mouseClick(p->bSalva, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.bModifica, Qt::LeftButton);
+    QCOMPARE(script.shown, QStringList{"dlgProfessionista"});
+    QCOMPARE(user.texts(), QStringList());
+    QCOMPARE(w.grid->currentIndex().row(), 300);
+    QCOMPARE(w.grid->model()->index(300, 1).data().toString(), QStringLiteral("NUOVO"));
+    QCOMPARE(w.grid->verticalScrollBar()->value(), scrolled);
 }
 
 void TestRegistryLists::printFromTheList()

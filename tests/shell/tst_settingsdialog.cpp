@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -602,6 +603,37 @@ private slots:
         QCOMPARE(readIni(f), saved);
         f.open();
         QVERIFY(!f.dlg->findChild<QLabel*>(QStringLiteral("lArchivioStato"))->isVisible());
+    }
+
+    // A ZOL.INI that cannot be read: the reason shows in the group; the Ente's data are still
+    // saved while the archive is left alone, and a server chosen is refused naming the file.
+    void unreadableFile()
+    {
+        Fixture f;
+        QFile::remove(f.dm.settingsFile());
+        QVERIFY(QDir().mkdir(f.dm.settingsFile()));
+        f.open();
+        QLabel* stato = f.dlg->findChild<QLabel*>(QStringLiteral("lArchivioStato"));
+        const QString unreadable = QStringLiteral("Impossibile leggere ") + QDir::toNativeSeparators(f.dm.settingsFile());
+        QVERIFY(stato->isVisible());
+        QVERIFY2(stato->text().startsWith(unreadable), qPrintable(stato->text()));
+        f.fill(complete());
+        QComboBox* motore = f.dlg->findChild<QComboBox*>(QStringLiteral("cbMotore"));
+        motore->setCurrentIndex(motore->findData(QStringLiteral("POSTGRESQL")));
+        f.fill({{"eServer", "db01"}, {"eDatabase", "zol"}});
+        f.click("bSalvaConf");
+        QVERIFY(f.dlg->isVisible());
+        QCOMPARE(f.user.messages.size(), 1);
+        QCOMPARE(int(f.user.messages.first().icon), int(Interaction::Icon::Error));
+        QVERIFY2(f.user.messages.first().text.startsWith(unreadable), qPrintable(f.user.messages.first().text));
+        QCOMPARE(f.dm.EnteSettings.BELFIORE, QString());
+
+        f.user.messages.clear();
+        motore->setCurrentIndex(motore->findData(QStringLiteral("SQLITE")));
+        f.click("bSalvaConf");
+        QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(f.user.texts(), QStringList());
+        QCOMPARE(f.dm.EnteSettings.BELFIORE, QStringLiteral("H501"));
     }
 
     // A server that takes the connection and never answers: the try lasts until the connect

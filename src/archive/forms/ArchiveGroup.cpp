@@ -125,6 +125,7 @@ void ArchiveGroup::load(const QString& iniPath)
     QString& error = m_readError;
     error.clear();
     m_readOk = ini.load(iniPath);
+    m_unreadable = !m_readOk;
     if (!m_readOk)
         error = QStringLiteral("Impossibile leggere %1: %2").arg(QDir::toNativeSeparators(iniPath), ini.errorString());
     else
@@ -191,6 +192,10 @@ bool ArchiveGroup::changesArchive(const ArchiveSettings& settings) const
 
 bool ArchiveGroup::differsFromFile(const ArchiveSettings& settings) const
 {
+    // A file that could not be read at all is only written for the server archive: with the
+    // embedded one (the default) the Ente's data must still be saved.
+    if (m_unreadable)
+        return settings.isServer();
     return !m_readOk || !(settings == m_read);
 }
 

@@ -76,6 +76,7 @@ private:
 
     ArchiveSettings m_read;
     bool m_readOk = true;
+    bool m_unreadable = false; // the file itself could not be read
     QString m_readError;
     bool m_trying = false;
 };
