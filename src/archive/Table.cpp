@@ -92,14 +92,24 @@ bool Table::readColumns()
 {
     QList<Field> fields;
     if (onServer()) {
-        // The layout of the server's tables is the current one (checked at opening).
-        const TableDef* def = Schema::table(m_table);
-        if (!def) {
-            setError(QStringLiteral("La tabella %1 non fa parte dell'archivio.").arg(fileName()));
+        // The columns as the server has them, as the embedded tables' own description gives them.
+        Statement s = m_dm->db().prepare(QStringLiteral(
+            "SELECT upper(column_name), data_type, character_maximum_length, is_identity "
+            "FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = ? "
+            "ORDER BY ordinal_position"));
+        s.bind(1, m_table.toLower());
+        while (s.step()) {
+            const QString type = s.value(1).toString();
+            QString declared = type == QLatin1String("smallint")  ? QStringLiteral("SMALLINT")
+                               : type == QLatin1String("date")    ? QStringLiteral("DATE")
+                               : type.contains(QLatin1String("int")) ? QStringLiteral("INTEGER")
+                                                                    : QStringLiteral("VARCHAR(%1)").arg(s.value(2).toInt());
+            fields << fieldFromDeclaration(s.value(0).toString(), declared, s.value(3).toString() == QLatin1String("YES"));
+        }
+        if (s.error().isError() || fields.isEmpty()) {
+            setError(QStringLiteral("La tabella %1 non è aperta.").arg(fileName()));
             return false;
         }
-        for (const ColumnDef& c : def->columns)
-            fields << fieldFromDeclaration(c.name, Schema::declaredType(c), c.type == ColumnType::AutoInc);
         return setStoredFields(fields);
     }
     Statement s = m_dm->db().prepare(QStringLiteral("PRAGMA %1.table_info(%1)").arg(quoted(m_table)));

@@ -33,4 +33,13 @@ private:
 // The rows of a table of the folder's archive, read beside the data module.
 int countRows(const TestFolder& folder, const QString& table);
 
+// Whether the last statement failed because the server's typed columns refuse the value (a text
+// longer than its column, a date that is not one, a text in a number column): a damaged value
+// that tests plant in the embedded table files and that the server archive cannot even hold.
+inline bool serverRefusedValue(const Connection& db)
+{
+    return db.isServer() && db.serverState().startsWith(QLatin1String("22"));
+}
+inline const char* const kServerHoldsNoSuchValue = "the server's typed columns cannot hold the damaged value planted here";
+
 } // namespace zol::test
