@@ -26,6 +26,7 @@ void TfrmMain::bSalvataggioClick()
     dlg.targetFolder = QDir::toNativeSeparators(backups);
     dlg.dataFolder = m_dm.dataFolder();
     dlg.fileTypes = {QStringLiteral("*.dat"), QStringLiteral("*.idx")};
+    dlg.server = m_dm.serverParams();
     dlg.exec();
 }
 
@@ -36,6 +37,7 @@ void TfrmMain::bRipristinoClick()
     dlg.mode = TdlgBckRstBox::Restore;
     dlg.extension = QStringLiteral("zip");
     dlg.dataFolder = m_dm.dataFolder();
+    dlg.server = m_dm.serverParams();
     dlg.exec();
 }
 
