@@ -35,6 +35,7 @@ private slots:
     void importRefused();
     void olderArchiveUpgradedFirst();
     void keyCounterBeyondTheServer();
+    void transferRefusesAnOlderLayout();
     void importSourceRefused_data();
     void importSourceRefused();
     void importKilledLeavesTheServerAsBefore();
@@ -456,6 +457,28 @@ void TestServerTransfer::keyCounterBeyondTheServer()
     ServerConnection c;
     QVERIFY(openServer(db, &c));
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM IMPRESE").toInt(), 0);
+}
+
+void TestServerTransfer::transferRefusesAnOlderLayout()
+{
+    // The transfer itself takes only the current layout: zolctl upgrades a copy first.
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Installer::createProgramFolder(dir.path(), &error), qPrintable(error));
+    {
+        Connection file;
+        QVERIFY(file.open(dir.filePath("dati/DENUNCE.DAT")));
+        QVERIFY(file.exec("PRAGMA user_version = 65536"));
+    }
+    const QString db = newDatabase(true);
+    QVERIFY(!db.isEmpty());
+    ServerConnection c;
+    QVERIFY(openServer(db, &c));
+    ServerTransfer transfer(c);
+    QVERIFY(!transfer.importArchive(dir.filePath("dati")));
+    QCOMPARE(transfer.errorString(), QStringLiteral("La tabella DENUNCE dell'archivio è della versione 1.0, il "
+                                                    "programma usa la 1.1: l'archivio va prima aggiornato."));
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM COMUNI").toInt(), int(Installer::municipalityLines().size()));
 }
 
 void TestServerTransfer::importSourceRefused_data()
