@@ -5,6 +5,7 @@
 #include "archive/TableRepair.h"
 #include "archive/Tdm.h"
 #include "archive/TransferRows.h"
+#include "maintenance/ServerArchiveNotice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +39,10 @@ QStringList repairableTables(const QString& dataFolder)
 RepairOutcome RepairTable(Tdm& dm, const QString& table, const std::function<void(int)>& progress)
 {
     RepairOutcome outcome;
+    if (dm.isServerArchive()) {
+        outcome.reason = serverArchiveNotice(dm, FileMaintenance::Repair);
+        return outcome;
+    }
     QString name = QDir::fromNativeSeparators(table.trimmed());
     QString path;
     if (name.contains(QLatin1Char('/'))) {
@@ -71,9 +76,9 @@ RepairOutcome RepairTable(Tdm& dm, const QString& table, const std::function<voi
 
 QString serverIntegrityNotice(const ServerParams& server)
 {
-    return QStringLiteral("L'archivio è sul server (%1): il server mantiene da sé l'integrità delle tabelle, che "
-                          "quindi non vanno riparate.\nOgni tabella viene invece controllata, contandone e leggendone "
-                          "tutte le righe.")
+    return QStringLiteral("L'archivio è sul server PostgreSQL (%1), che custodisce da sé l'integrità delle sue "
+                          "tabelle: non c'è nulla da riparare.\nOgni tabella viene invece controllata, contandone e "
+                          "leggendone tutte le righe.")
         .arg(server.describe());
 }
 

@@ -370,9 +370,9 @@ void TestServerMaintenance::commandsOnTheServer()
 
     // Repair: the notice, then each table counted and read.
     QCOMPARE(zolctl({"repair", "--server", dsn(db)}, &out, &err, clerk.path()), 0);
-    QStringList expected{QStringLiteral("L'archivio è sul server (il database %1 sul server %2:5432 (utente zol)): il "
-                                        "server mantiene da sé l'integrità delle tabelle, che quindi non vanno "
-                                        "riparate.")
+    QStringList expected{QStringLiteral("L'archivio è sul server PostgreSQL (il database %1 sul server %2:5432 "
+                                        "(utente zol)), che custodisce da sé l'integrità delle sue tabelle: non c'è "
+                                        "nulla da riparare.")
                              .arg(db, m_socketDir),
                          "Ogni tabella viene invece controllata, contandone e leggendone tutte le righe."};
     for (const TableDef& t : Schema::tables())
