@@ -5,9 +5,13 @@
 #include "archive/ArchiveSettings.h"
 #include "archive/Connection.h"
 #include "archive/Tdm.h"
+#include "maintenance/RepairTable.h"
+#include "maintenance/ServerArchiveNotice.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -326,6 +330,60 @@ private slots:
             ArchiveSettings settings;
             QVERIFY(readArchiveSettingsFile(folder.filePath(QStringLiteral("ZOL.INI")), &settings, nullptr));
             QCOMPARE(ui.texts(), QStringList{error.arg(settings.server, emptyPassFile)});
+        }
+    }
+
+    // Backup, restore and repair work on the table files of dati/: on a server archive they say
+    // why they do not run there and what to do instead; on the embedded archive they go on.
+    void fileUtilitiesOnTheServerArchive_data()
+    {
+        QTest::addColumn<int>("utility");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("backup") << int(FileMaintenance::Backup)
+                                << "L'archivio è sul server PostgreSQL (%1): i file della cartella dei dati non sono "
+                                   "l'archivio. Il salvataggio si fa sul server (pg_dump) oppure con «zolctl server "
+                                   "esporta».";
+        QTest::newRow("restore") << int(FileMaintenance::Restore)
+                                 << "L'archivio è sul server PostgreSQL (%1): un salvataggio non si ripristina nella "
+                                    "cartella dei dati. Si ripristina sul server oppure con «zolctl server importa» in "
+                                    "un database nuovo.";
+        QTest::newRow("repair") << int(FileMaintenance::Repair)
+                                << "L'archivio è sul server PostgreSQL (%1), che custodisce da sé l'integrità delle sue "
+                                   "tabelle: non c'è nulla da riparare.";
+    }
+    void fileUtilitiesOnTheServerArchive()
+    {
+        QFETCH(int, utility);
+        QFETCH(QString, notice);
+        {
+            Engine engine(false);
+            test::TestFolder folder;
+            test::ScriptedInteraction ui;
+            Tdm dm(folder.path());
+            dm.DataModuleCreate();
+            QVERIFY(!refusedOnServerArchive(dm, FileMaintenance(utility)));
+            QVERIFY(ui.messages.isEmpty());
+        }
+        Engine engine(true);
+        test::TestFolder folder;
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        ArchiveSettings settings;
+        QVERIFY(readArchiveSettingsFile(folder.filePath(QStringLiteral("ZOL.INI")), &settings, nullptr));
+        const QString where =
+            QStringLiteral("il database %1 sul server %2:5432 (utente zol)").arg(settings.database, settings.server);
+        QVERIFY(refusedOnServerArchive(dm, FileMaintenance(utility)));
+        QCOMPARE(ui.texts(), QStringList{notice.arg(where)});
+        QCOMPARE(ui.messages.first().icon, Interaction::Icon::Information);
+        if (FileMaintenance(utility) == FileMaintenance::Repair) {
+            // Nor does the repair's own door touch a table file.
+            const QString file = folder.dataPath() + QStringLiteral("CATASTO.DAT");
+            const QDateTime before = QFileInfo(file).lastModified();
+            const RepairOutcome r = RepairTable(dm, QStringLiteral("CATASTO"), {});
+            QVERIFY(!r.ok);
+            QCOMPARE(r.reason, notice.arg(where));
+            QCOMPARE(QFileInfo(file).lastModified(), before);
         }
     }
 

@@ -40,6 +40,15 @@ inline bool serverRefusedValue(const Connection& db)
 {
     return db.isServer() && db.serverState().startsWith(QLatin1String("22"));
 }
+// Makes every change of one kind (DELETE, INSERT, UPDATE) on a table fail with message while
+// condition (SQL both engines read; empty for always) holds: a fault planted in the archive, a
+// temporary trigger on the embedded engine, a trigger of the test's own database on the server.
+bool plantFault(Connection& db, const QString& table, const QString& change, const QString& condition,
+                const QString& message);
+bool removeFault(Connection& db, const QString& table);
+// The text the engine gives for the planted fault's message.
+QString faultText(const Connection& db, const QString& message);
+
 inline const char* const kServerHoldsNoSuchValue = "the server's typed columns cannot hold the damaged value planted here";
 
 } // namespace zol::test
