@@ -88,70 +88,270 @@ struct ServerStatement
     ServerResult result;
 };
 
+namespace {
+
+// Turns a statement written for the embedded engine into the server's form, in one walk over its
+// text that leaves texts in quotes, quoted names and comments alone:
+//  - "?" and ":name" parameters become $1, $2, ... (a name used twice keeps its number);
+//  - CAST(x AS INTEGER) takes the whole number at the start of x's text, 0 when there is none, as
+//    the embedded engine does (the server would fail the statement on "abc"; MDPROF keeps the
+//    professional's id as text);
+//  - LIKE ignores the case of the 26 letters only, with no escape character, as the embedded
+//    engine's LIKE does ("à" stays apart from "À"; the server's own ILIKE folds by its locale).
+class ServerDialect
+{
+public:
+    QHash<QString, int> names;
+    int count = 0;
+
+    QString translate(QStringView sql)
+    {
+        QString out;
+        out.reserve(sql.size() + 16);
+        const qsizetype n = sql.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const QChar c = sql.at(i);
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                const qsizetype end = quotedEnd(sql, i);
+                out.append(sql.mid(i, end - i));
+                i = end;
+            } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+                qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+                j = j < 0 ? n : j;
+                out.append(sql.mid(i, j - i));
+                i = j;
+            } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+                qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+                j = j < 0 ? n : j + 2;
+                out.append(sql.mid(i, j - i));
+                i = j;
+            } else if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
+                out.append(QLatin1String("::"));
+                i += 2;
+            } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1)) && !sql.at(i + 1).isDigit()) {
+                qsizetype j = i + 1;
+                while (j < n && isNameChar(sql.at(j)))
+                    ++j;
+                const QString name = sql.mid(i, j - i).toString();
+                int number = names.value(name);
+                if (number == 0) {
+                    number = ++count;
+                    names.insert(name, number);
+                }
+                out.append(QLatin1Char('$') + QString::number(number));
+                i = j;
+            } else if (c == QLatin1Char('?')) {
+                qsizetype j = i + 1;
+                while (j < n && sql.at(j).isDigit())
+                    ++j;
+                const int number = j > i + 1 ? sql.mid(i + 1, j - i - 1).toInt() : ++count;
+                count = qMax(count, number);
+                out.append(QLatin1Char('$') + QString::number(number));
+                i = j;
+            } else if (c.isLetter() && (i == 0 || !isNameChar(sql.at(i - 1)))) {
+                qsizetype j = i;
+                while (j < n && isNameChar(sql.at(j)))
+                    ++j;
+                const QStringView word = sql.mid(i, j - i);
+                if (word.compare(QLatin1String("CAST"), Qt::CaseInsensitive) == 0 && castToInteger(sql, j, &out, &i))
+                    continue;
+                if (word.compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0 && orderBy(sql, j, &out, &i))
+                    continue;
+                if (word.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0) {
+                    like(sql, j, &out, &i);
+                    continue;
+                }
+                out.append(word);
+                i = j;
+            } else {
+                out.append(c);
+                ++i;
+            }
+        }
+        return out;
+    }
+
+private:
+    static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+    // Just past the closing quote of the text or name that starts at i (doubled quotes inside).
+    static qsizetype quotedEnd(QStringView sql, qsizetype i)
+    {
+        const QChar q = sql.at(i);
+        qsizetype j = i + 1;
+        while (j < sql.size()) {
+            if (sql.at(j) == q) {
+                if (j + 1 < sql.size() && sql.at(j + 1) == q) {
+                    j += 2;
+                    continue;
+                }
+                return j + 1;
+            }
+            ++j;
+        }
+        return sql.size();
+    }
+
+    static qsizetype skipSpaces(QStringView sql, qsizetype i)
+    {
+        while (i < sql.size() && sql.at(i).isSpace())
+            ++i;
+        return i;
+    }
+
+    // The closing parenthesis that matches the one at open, or -1.
+    static qsizetype matching(QStringView sql, qsizetype open)
+    {
+        int depth = 0;
+        for (qsizetype j = open; j < sql.size(); ++j) {
+            const QChar c = sql.at(j);
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                j = quotedEnd(sql, j) - 1;
+            } else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') && --depth == 0) {
+                return j;
+            }
+        }
+        return -1;
+    }
+
+    // CAST( x AS INTEGER ) from after the word CAST at from; false for any other cast.
+    bool castToInteger(QStringView sql, qsizetype from, QString* out, qsizetype* next)
+    {
+        const qsizetype open = skipSpaces(sql, from);
+        if (open >= sql.size() || sql.at(open) != QLatin1Char('('))
+            return false;
+        const qsizetype close = matching(sql, open);
+        if (close < 0)
+            return false;
+        const QStringView inside = sql.mid(open + 1, close - open - 1);
+        static const QRegularExpression asInteger(QStringLiteral("\\s+AS\\s+(INTEGER|INT|BIGINT)\\s*$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = asInteger.match(inside.toString());
+        if (!m.hasMatch())
+            return false;
+        const QString value = translate(inside.left(m.capturedStart()));
+        out->append(QStringLiteral("COALESCE(CAST(substring(CAST(%1 AS TEXT) from '^\\s*([-+]?[0-9]{1,18})') AS "
+                                   "BIGINT), 0)")
+                        .arg(value));
+        *next = close + 1;
+        return true;
+    }
+
+    // ORDER BY from after the word ORDER at from: each term gets NULLS FIRST when ascending and
+    // NULLS LAST when descending, as the embedded engine orders missing values (the server puts
+    // them the other way round).
+    bool orderBy(QStringView sql, qsizetype from, QString* out, qsizetype* next)
+    {
+        const qsizetype by = skipSpaces(sql, from);
+        if (!sql.mid(by).startsWith(QLatin1String("BY"), Qt::CaseInsensitive) ||
+            (by + 2 < sql.size() && isNameChar(sql.at(by + 2))))
+            return false;
+        static const QStringList ends{QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                                      QStringLiteral("FOR"),    QStringLiteral("UNION"),  QStringLiteral("EXCEPT"),
+                                      QStringLiteral("INTERSECT"), QStringLiteral("RETURNING"),
+                                      QStringLiteral("ROWS"),   QStringLiteral("RANGE"),  QStringLiteral("GROUPS")};
+        QList<QStringView> terms;
+        qsizetype termStart = by + 2;
+        qsizetype j = termStart;
+        int depth = 0;
+        while (j < sql.size()) {
+            const QChar c = sql.at(j);
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                j = quotedEnd(sql, j);
+                continue;
+            }
+            if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')')) {
+                if (--depth < 0)
+                    break;
+            } else if (c == QLatin1Char(';') && depth == 0) {
+                break;
+            } else if (c == QLatin1Char(',') && depth == 0) {
+                terms << sql.mid(termStart, j - termStart);
+                termStart = j + 1;
+            } else if (depth == 0 && c.isLetter() && !isNameChar(sql.at(j - 1))) {
+                qsizetype k = j;
+                while (k < sql.size() && isNameChar(sql.at(k)))
+                    ++k;
+                const QString word = sql.mid(j, k - j).toString().toUpper();
+                if (ends.contains(word))
+                    break;
+                j = k;
+                continue;
+            }
+            ++j;
+        }
+        terms << sql.mid(termStart, j - termStart);
+        static const QRegularExpression desc(QStringLiteral("\\bDESC\\s*$"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression nulls(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        out->append(sql.mid(from - 5, 5)); // ORDER as written
+        out->append(sql.mid(from, by + 2 - from));
+        for (int t = 0; t < terms.size(); ++t) {
+            if (t > 0)
+                out->append(QLatin1Char(','));
+            const QString term = translate(terms.at(t));
+            const QString trimmed = term.trimmed();
+            if (trimmed.isEmpty() || nulls.match(trimmed).hasMatch()) {
+                out->append(term);
+                continue;
+            }
+            // Keep the space after the term, so that the next word stays apart.
+            qsizetype keep = term.size();
+            while (keep > 0 && term.at(keep - 1).isSpace())
+                --keep;
+            out->append(term.left(keep));
+            out->append(desc.match(trimmed).hasMatch() ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST"));
+            out->append(term.mid(keep));
+        }
+        *next = j;
+        return true;
+    }
+
+    // LIKE from after the word at from. A parameter or a quoted text as the pattern gets the
+    // collation and the escape written after it; another pattern keeps the server's escape.
+    void like(QStringView sql, qsizetype from, QString* out, qsizetype* next)
+    {
+        out->append(QLatin1String("ILIKE"));
+        const qsizetype start = skipSpaces(sql, from);
+        qsizetype end = start;
+        if (end < sql.size() && (sql.at(end) == QLatin1Char('\'')))
+            end = quotedEnd(sql, end);
+        else if (end < sql.size() && (sql.at(end) == QLatin1Char(':') || sql.at(end) == QLatin1Char('?'))) {
+            ++end;
+            while (end < sql.size() && isNameChar(sql.at(end)))
+                ++end;
+        }
+        const qsizetype after = skipSpaces(sql, end);
+        const bool simple = end > start && !(after + 1 < sql.size() && sql.at(after) == QLatin1Char('|')) &&
+                            !sql.mid(after).startsWith(QLatin1String("ESCAPE"), Qt::CaseInsensitive);
+        if (!simple) {
+            out->append(QLatin1Char(' '));
+            *next = start;
+            // A pattern made of parts: the collation on an empty first part keeps the case rule to
+            // the 26 letters for the whole pattern.
+            out->append(QLatin1String("'' COLLATE \"C\" || "));
+            return;
+        }
+        out->append(sql.mid(from, start - from));
+        out->append(translate(sql.mid(start, end - start)));
+        out->append(QLatin1String(" COLLATE \"C\" ESCAPE ''"));
+        *next = end;
+    }
+};
+
+} // namespace
+
 int serverParameters(const QString& sql, QString* out, QHash<QString, int>* names)
 {
-    out->clear();
-    out->reserve(sql.size() + 8);
-    names->clear();
-    int count = 0;
-    const qsizetype n = sql.size();
-    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A text or a quoted name, with its doubled quotes, copied as it is.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out->append(QStringView(sql).mid(i, qMin(j, n - 1) - i + 1));
-            i = j;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            if (j < 0)
-                j = n;
-            out->append(QStringView(sql).mid(i, j - i));
-            i = j - 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out->append(QStringView(sql).mid(i, j - i));
-            i = j - 1;
-        } else if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
-            out->append(QLatin1String("::"));
-            ++i;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1)) && !sql.at(i + 1).isDigit()) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql.at(j)))
-                ++j;
-            const QString name = sql.mid(i, j - i);
-            int number = names->value(name);
-            if (number == 0) {
-                number = ++count;
-                names->insert(name, number);
-            }
-            out->append(QLatin1Char('$') + QString::number(number));
-            i = j - 1;
-        } else if (c == QLatin1Char('?')) {
-            qsizetype j = i + 1;
-            while (j < n && sql.at(j).isDigit())
-                ++j;
-            int number = j > i + 1 ? sql.mid(i + 1, j - i - 1).toInt() : ++count;
-            count = qMax(count, number);
-            out->append(QLatin1Char('$') + QString::number(number));
-            i = j - 1;
-        } else {
-            out->append(c);
-        }
-    }
-    return count;
+    ServerDialect dialect;
+    *out = dialect.translate(sql);
+    *names = dialect.names;
+    return dialect.count;
 }
 
 namespace {

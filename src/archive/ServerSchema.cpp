@@ -34,7 +34,9 @@ QString declaredType(const ColumnDef& column)
     case ColumnType::Date:
         return QStringLiteral("DATE");
     case ColumnType::Text:
-        return QStringLiteral("VARCHAR(%1)").arg(column.width);
+        // Texts compare and sort by their characters' numbers, as on the embedded archive,
+        // whatever the language the database was made with.
+        return QStringLiteral("VARCHAR(%1) COLLATE \"C\"").arg(column.width);
     }
     return {};
 }

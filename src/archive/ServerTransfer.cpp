@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <limits>
 #include <memory>
 
 namespace zol {
@@ -27,6 +28,13 @@ constexpr int kShownProblems = 50;
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// "1 valore non entra nelle colonne del server", "3 valori non entrano ..."
+QString misfits(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 valore non entra nelle colonne del server")
+                      : QStringLiteral("%1 valori non entrano nelle colonne del server").arg(count);
 }
 
 // The table file of dataFolder named fileName, found without regard to letter case.
@@ -205,20 +213,27 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
                 return failRollingBack(QStringLiteral("Impossibile copiare la tabella %1 nel database %2: %3")
                                            .arg(t.name, database, m_connection.errorText()));
         }
-        if (problemCount > problemsBefore)
-            say(QStringLiteral("Tabella %1: %2 valori non entrano nelle colonne del server")
-                    .arg(t.name)
-                    .arg(problemCount - problemsBefore));
-        if (problemCount > 0)
-            continue;
-        say(QStringLiteral("Tabella %1: %2 righe").arg(t.name).arg(rows));
-
         // The counter of an AUTOINCREMENT key may stand above the largest key left (rows deleted):
         // a key handed out once is never handed out again, on the server either.
         qint64 counter = largest;
         const QVariant seq = db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {t.name});
         if (seq.isValid())
             counter = qMax(counter, seq.toLongLong());
+        if (counter > std::numeric_limits<qint32>::max()) {
+            ++problemCount;
+            if (m_problems.size() < kShownProblems)
+                m_problems << QStringLiteral("Nella tabella %1 il contatore delle chiavi %2 vale %3, oltre il massimo "
+                                             "della colonna del server (%4).")
+                                  .arg(t.name, t.keyColumn)
+                                  .arg(counter)
+                                  .arg(std::numeric_limits<qint32>::max());
+        }
+        if (problemCount > problemsBefore)
+            say(QStringLiteral("Tabella %1: %2").arg(t.name, misfits(problemCount - problemsBefore)));
+        if (problemCount > 0)
+            continue;
+        say(QStringLiteral("Tabella %1: %2 righe").arg(t.name).arg(rows));
+
         if (!m_connection.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3, $4)"),
                                {t.name.toLower(), t.keyColumn.toLower(), QString::number(qMax<qint64>(counter, 1)),
                                 counter > 0 ? QStringLiteral("true") : QStringLiteral("false")}))
@@ -257,10 +272,8 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
     if (problemCount > 0) {
         if (problemCount > m_problems.size())
             m_problems << QStringLiteral("... e altri %1.").arg(problemCount - m_problems.size());
-        return failRollingBack(QStringLiteral("%1 valori dell'archivio non entrano nelle colonne del server: nulla è "
-                                              "stato importato nel database %2.")
-                                   .arg(problemCount)
-                                   .arg(database));
+        return failRollingBack(QStringLiteral("Dell'archivio, %1: nulla è stato importato nel database %2.")
+                                   .arg(misfits(problemCount), database));
     }
     if (!m_connection.exec(QStringLiteral("COMMIT")))
         return fail(QStringLiteral("Impossibile concludere l'importazione nel database %1: %2")

@@ -237,7 +237,8 @@ ZOL_CLI_COMMAND("server",
                 "server init DSN    crea l'archivio sul server PostgreSQL (database vuoto) e vi carica i comuni\n"
                 "  zolctl server importa CARTELLA DSN\n"
                 "                     copia l'archivio della cartella del programma in un archivio appena creato\n"
-                "                     sul server (aggiornandolo prima, se di una versione precedente)\n"
+                "                     sul server; un archivio di una versione precedente viene aggiornato su una\n"
+                "                     copia di lavoro, la cartella resta com'era\n"
                 "  zolctl server esporta DSN CARTELLA\n"
                 "                     crea una nuova cartella del programma con l'archivio del server",
                 runServer);

@@ -2,6 +2,7 @@
 
 #include "archive/TableRepair.h"
 #include "archive/Tdm.h"
+#include "maintenance/ServerArchiveNotice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,10 @@ QStringList repairableTables(const QString& dataFolder)
 RepairOutcome RepairTable(Tdm& dm, const QString& table, const std::function<void(int)>& progress)
 {
     RepairOutcome outcome;
+    if (dm.isServerArchive()) {
+        outcome.reason = serverArchiveNotice(dm, FileMaintenance::Repair);
+        return outcome;
+    }
     QString name = QDir::fromNativeSeparators(table.trimmed());
     QString path;
     if (name.contains(QLatin1Char('/'))) {

@@ -426,15 +426,14 @@ private slots:
         w.open(filing);
         const QString before = contents(w.archive, r);
         const auto files = w.files();
-        QVERIFY(w.dm().db().exec(
-            QStringLiteral("create temp trigger fault before delete on MDIMPR.MDIMPR "
-                           "begin select raise(abort, 'disk I/O error simulated'); end")));
+        QVERIFY(test::plantFault(w.dm().db(), QStringLiteral("MDIMPR"), QStringLiteral("delete"), QString(),
+                                 QStringLiteral("disk I/O error simulated")));
         w.user.answer(Interaction::Yes);
         w.click("bElimRich");
         QCOMPARE(w.user.texts().size(), 2);
         QCOMPARE(w.user.texts().at(1),
-                 QStringLiteral("Non è stato possibile eliminare la richiesta: l'archivio è rimasto com'era.\n"
-                                "disk I/O error simulated"));
+                 QStringLiteral("Non è stato possibile eliminare la richiesta: l'archivio è rimasto com'era.\n") +
+                     test::faultText(w.dm().db(), QStringLiteral("disk I/O error simulated")));
         QCOMPARE(w.user.messages.at(1).icon, Interaction::Icon::Error);
         QCOMPARE(contents(w.archive, r), before);
         QCOMPARE(w.files(), files);
@@ -443,7 +442,7 @@ private slots:
         QCOMPARE(w.dm().ttBENEFICIARI.rowCount(), 2);
 
         // Once the archive works again the deletion goes through.
-        QVERIFY(w.dm().db().exec(QStringLiteral("drop trigger fault")));
+        QVERIFY(test::removeFault(w.dm().db(), QStringLiteral("MDIMPR")));
         w.user.answer(Interaction::Yes);
         w.click("bElimRich");
         QCOMPARE(w.user.texts().size(), 3);
@@ -573,12 +572,11 @@ private slots:
         fullRequest(w.archive, source, "P/3");
         w.open(source);
         const auto files = w.files();
-        QVERIFY(w.dm().db().exec(
-            QStringLiteral("create temp trigger fault before insert on CATASTO.CATASTO "
-                           "when (select count(*) from CATASTO where ID_RICHIESTA in (select ID_RICHIESTA from "
-                           "RICHIESTE where ID_DENUNCIA = %1)) >= 2 begin select raise(abort, 'database or disk is "
-                           "full'); end")
-                .arg(target)));
+        QVERIFY(test::plantFault(w.dm().db(), QStringLiteral("CATASTO"), QStringLiteral("insert"),
+                                 QStringLiteral("(select count(*) from CATASTO where ID_RICHIESTA in (select "
+                                                "ID_RICHIESTA from RICHIESTE where ID_DENUNCIA = %1)) >= 2")
+                                     .arg(target),
+                                 QStringLiteral("database or disk is full")));
         w.clickRow(0);
         w.clickRow(1, Qt::ControlModifier);
         w.clickRow(2, Qt::ControlModifier);
@@ -588,7 +586,7 @@ private slots:
         w.click("btnCopiaIn");
         QCOMPARE(w.user.texts().mid(1), (QStringList{"Si è verificato un errore durante la copia. L'operazione è "
                                                      "stata annullata.",
-                                                     "database or disk is full"}));
+                                                     test::faultText(w.dm().db(), "database or disk is full")}));
         QCOMPARE(requestsOf(w.archive, target), QList<qlonglong>());
         QCOMPARE(w.files(), files);
         QVERIFY(!w.dm().InTransaction());

@@ -453,6 +453,8 @@ void TestRegistryWindows::newFromCodeOpensTheRightEditor()
 // comes back with what was typed; leaving it then restores the stored values exactly.
 void TestRegistryWindows::refusedSaveThenAnnullaRestoresStoredValues()
 {
+    if (test::TestFolder::serverArchive())
+        QSKIP("another program locking a table file happens only to the embedded archive");
     RegistryArchive a;
     ScriptedInteraction user;
     const qlonglong roma = a.comuneId(QStringLiteral("H501"));

@@ -5,9 +5,13 @@
 #include "archive/ArchiveSettings.h"
 #include "archive/Connection.h"
 #include "archive/Tdm.h"
+#include "maintenance/RepairTable.h"
+#include "maintenance/ServerArchiveNotice.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,8 +73,8 @@ private slots:
         QTest::newRow("positional") << "SELECT A FROM T WHERE B = ? AND C = ?"
                                     << "SELECT A FROM T WHERE B = $1 AND C = $2" << 2 << QStringList{};
         QTest::newRow("a name used twice")
-            << "WHERE (PERS_COGNOME LIKE :cogn) OR (AZ_DENOMINAZIONE LIKE :cogn) AND ID = :id"
-            << "WHERE (PERS_COGNOME LIKE $1) OR (AZ_DENOMINAZIONE LIKE $1) AND ID = $2" << 2
+            << "WHERE (PERS_COGNOME = :cogn) OR (AZ_DENOMINAZIONE = :cogn) AND ID = :id"
+            << "WHERE (PERS_COGNOME = $1) OR (AZ_DENOMINAZIONE = $1) AND ID = $2" << 2
             << QStringList{":cogn=1", ":id=2"};
         QTest::newRow("quotes left alone") << "SELECT ':no', 'it''s ?', \"a?b\" FROM T WHERE A = :si"
                                            << "SELECT ':no', 'it''s ?', \"a?b\" FROM T WHERE A = $1" << 1
@@ -84,6 +88,41 @@ private slots:
             << "UPDATE T SET A = ? WHERE B = :b AND C = ?" << "UPDATE T SET A = $1 WHERE B = $2 AND C = $3" << 3
             << QStringList{":b=2"};
         QTest::newRow("unfinished text") << "SELECT 'abc" << "SELECT 'abc" << 0 << QStringList{};
+        QTest::newRow("whole number of a text")
+            << "SELECT P.* FROM PROFESSIONISTI P JOIN MDPROF M ON P.ID = CAST(M.ID_PROFESSIONISTA as INTEGER)"
+            << "SELECT P.* FROM PROFESSIONISTI P JOIN MDPROF M ON P.ID = COALESCE(CAST(substring(CAST("
+               "M.ID_PROFESSIONISTA AS TEXT) from '^\\s*([-+]?[0-9]{1,18})') AS BIGINT), 0)"
+            << 0 << QStringList{};
+        QTest::newRow("whole number of a parameter")
+            << "WHERE ID = CAST(:id AS INTEGER) AND X = ?"
+            << "WHERE ID = COALESCE(CAST(substring(CAST($1 AS TEXT) from '^\\s*([-+]?[0-9]{1,18})') AS BIGINT), 0) "
+               "AND X = $2"
+            << 2 << QStringList{":id=1"};
+        QTest::newRow("other casts left alone") << "SELECT CAST(X AS VARCHAR(10)), cast(? as date)"
+                                                << "SELECT CAST(X AS VARCHAR(10)), cast($1 as date)" << 1
+                                                << QStringList{};
+        QTest::newRow("like") << "AND ((PERS_COGNOME LIKE :cogn) OR (AZ_DENOMINAZIONE like 'A%'))"
+                              << "AND ((PERS_COGNOME ILIKE $1 COLLATE \"C\" ESCAPE '') OR (AZ_DENOMINAZIONE ILIKE "
+                                 "'A%' COLLATE \"C\" ESCAPE ''))"
+                              << 1 << QStringList{":cogn=1"};
+        QTest::newRow("like with a pattern of parts")
+            << "WHERE NOME LIKE '%' || ? || '%'" << "WHERE NOME ILIKE '' COLLATE \"C\" || '%' || $1 || '%'" << 1
+            << QStringList{};
+        QTest::newRow("order by: missing values first when ascending")
+            << "SELECT A FROM T ORDER BY 2 DESC, 1" << "SELECT A FROM T ORDER BY 2 DESC NULLS LAST, 1 NULLS FIRST" << 0
+            << QStringList{};
+        QTest::newRow("order by, then limit") << "SELECT A FROM T WHERE X = ? ORDER BY A, B desc LIMIT ?"
+                                             << "SELECT A FROM T WHERE X = $1 ORDER BY A NULLS FIRST, B desc NULLS "
+                                                "LAST LIMIT $2"
+                                             << 2 << QStringList{};
+        QTest::newRow("order by in a subquery") << "SELECT (SELECT max(X) FROM T ORDER BY f(Y, 'a,b')) FROM U"
+                                               << "SELECT (SELECT max(X) FROM T ORDER BY f(Y, 'a,b') NULLS FIRST) "
+                                                  "FROM U"
+                                               << 0 << QStringList{};
+        QTest::newRow("order by that says where missing values go")
+            << "SELECT A FROM T ORDER BY A NULLS LAST" << "SELECT A FROM T ORDER BY A NULLS LAST" << 0 << QStringList{};
+        QTest::newRow("words that only hold like") << "SELECT LIKED, UNLIKE FROM T"
+                                                   << "SELECT LIKED, UNLIKE FROM T" << 0 << QStringList{};
     }
     void parameters()
     {
@@ -119,9 +158,30 @@ private slots:
         QTest::newRow("date parameter") << "SELECT count(*) FROM DENUNCE WHERE DATA_CREAZIONE = ?"
                                         << QVariantList{QDate(2012, 3, 4)} << QVariant(qlonglong(1));
         QTest::newRow("no row") << "SELECT NOME FROM COMUNI WHERE CODICE = 'NONE'" << QVariantList{} << QVariant();
-        QTest::newRow("professional's id as text, no number")
-            << "SELECT count(*) FROM PROFESSIONISTI WHERE CAST(ID_PROFESSIONISTA AS VARCHAR(20)) = TRIM(?)"
-            << QVariantList{"abc"} << QVariant(qlonglong(0));
+        QTest::newRow("missing values sort first")
+            << "SELECT NOME FROM COMUNI WHERE CODICE = 'H501' UNION ALL SELECT NULL ORDER BY 1" << QVariantList{}
+            << QVariant();
+        QTest::newRow("missing values sort last, the other way round")
+            << "SELECT NOME FROM COMUNI WHERE CODICE = 'H501' UNION ALL SELECT NULL ORDER BY 1 DESC" << QVariantList{}
+            << QVariant(QStringLiteral("ROMA"));
+        QTest::newRow("texts sort by their characters' numbers")
+            << "SELECT PROV FROM COMUNI WHERE CODICE = 'H501' UNION ALL SELECT 'rm' UNION ALL SELECT 'Ro' ORDER BY 1 "
+               "DESC"
+            << QVariantList{} << QVariant(QStringLiteral("rm"));
+        QTest::newRow("whole number of a text") << "SELECT CAST(? AS INTEGER)" << QVariantList{" 12abc"}
+                                                << QVariant(qlonglong(12));
+        QTest::newRow("no number in a text") << "SELECT CAST(? AS INTEGER)" << QVariantList{"abc"}
+                                             << QVariant(qlonglong(0));
+        QTest::newRow("like ignores the case of letters")
+            << "SELECT count(*) FROM COMUNI WHERE NOME LIKE ?" << QVariantList{"roma"} << QVariant(qlonglong(1));
+        QTest::newRow("like keeps accented letters apart")
+            << "SELECT count(*) FROM COMUNI WHERE NOME LIKE ?" << QVariantList{"alì%"} << QVariant(qlonglong(0));
+        QTest::newRow("like with the accented letter as stored")
+            << "SELECT count(*) FROM COMUNI WHERE NOME LIKE ?" << QVariantList{"alÌ%"} << QVariant(qlonglong(2));
+        QTest::newRow("like with no escape character")
+            << "SELECT count(*) FROM COMUNI WHERE NOME LIKE ?" << QVariantList{"ROMA\\"} << QVariant(qlonglong(0));
+        QTest::newRow("like with a pattern of parts") << "SELECT count(*) FROM COMUNI WHERE NOME LIKE 'ALÌ' || ?"
+                                                      << QVariantList{"% terme"} << QVariant(qlonglong(1));
     }
     void valuesAsOnTheEmbeddedArchive()
     {
@@ -270,6 +330,60 @@ private slots:
             ArchiveSettings settings;
             QVERIFY(readArchiveSettingsFile(folder.filePath(QStringLiteral("ZOL.INI")), &settings, nullptr));
             QCOMPARE(ui.texts(), QStringList{error.arg(settings.server, emptyPassFile)});
+        }
+    }
+
+    // Backup, restore and repair work on the table files of dati/: on a server archive they say
+    // why they do not run there and what to do instead; on the embedded archive they go on.
+    void fileUtilitiesOnTheServerArchive_data()
+    {
+        QTest::addColumn<int>("utility");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("backup") << int(FileMaintenance::Backup)
+                                << "L'archivio è sul server PostgreSQL (%1): i file della cartella dei dati non sono "
+                                   "l'archivio. Il salvataggio si fa sul server (pg_dump) oppure con «zolctl server "
+                                   "esporta».";
+        QTest::newRow("restore") << int(FileMaintenance::Restore)
+                                 << "L'archivio è sul server PostgreSQL (%1): un salvataggio non si ripristina nella "
+                                    "cartella dei dati. Si ripristina sul server oppure con «zolctl server importa» in "
+                                    "un database nuovo.";
+        QTest::newRow("repair") << int(FileMaintenance::Repair)
+                                << "L'archivio è sul server PostgreSQL (%1), che custodisce da sé l'integrità delle sue "
+                                   "tabelle: non c'è nulla da riparare.";
+    }
+    void fileUtilitiesOnTheServerArchive()
+    {
+        QFETCH(int, utility);
+        QFETCH(QString, notice);
+        {
+            Engine engine(false);
+            test::TestFolder folder;
+            test::ScriptedInteraction ui;
+            Tdm dm(folder.path());
+            dm.DataModuleCreate();
+            QVERIFY(!refusedOnServerArchive(dm, FileMaintenance(utility)));
+            QVERIFY(ui.messages.isEmpty());
+        }
+        Engine engine(true);
+        test::TestFolder folder;
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        ArchiveSettings settings;
+        QVERIFY(readArchiveSettingsFile(folder.filePath(QStringLiteral("ZOL.INI")), &settings, nullptr));
+        const QString where =
+            QStringLiteral("il database %1 sul server %2:5432 (utente zol)").arg(settings.database, settings.server);
+        QVERIFY(refusedOnServerArchive(dm, FileMaintenance(utility)));
+        QCOMPARE(ui.texts(), QStringList{notice.arg(where)});
+        QCOMPARE(ui.messages.first().icon, Interaction::Icon::Information);
+        if (FileMaintenance(utility) == FileMaintenance::Repair) {
+            // Nor does the repair's own door touch a table file.
+            const QString file = folder.dataPath() + QStringLiteral("CATASTO.DAT");
+            const QDateTime before = QFileInfo(file).lastModified();
+            const RepairOutcome r = RepairTable(dm, QStringLiteral("CATASTO"), {});
+            QVERIFY(!r.ok);
+            QCOMPARE(r.reason, notice.arg(where));
+            QCOMPARE(QFileInfo(file).lastModified(), before);
         }
     }
 

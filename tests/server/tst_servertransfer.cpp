@@ -34,6 +34,8 @@ private slots:
     void importRefused_data();
     void importRefused();
     void olderArchiveUpgradedFirst();
+    void keyCounterBeyondTheServer();
+    void transferRefusesAnOlderLayout();
     void importSourceRefused_data();
     void importSourceRefused();
     void importKilledLeavesTheServerAsBefore();
@@ -290,7 +292,7 @@ void TestServerTransfer::importRefused_data()
         << QStringList()
         << QStringList{"Nella tabella IMPRESE, riga ID_IMPRESA = 1, colonna DENOMINAZIONE: il testo «IMPRESA EDILE "
                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ...» è lungo 51 caratteri, la colonna del server ne ammette 50.",
-                       "1 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
+                       "Dell'archivio, 1 valore non entra nelle colonne del server: nulla è stato importato nel "
                        "database %D."};
     QTest::newRow("number beyond SMALLINT, date that is not a date, text in a number")
         << "UPDATE RICHIESTE SET NUM_TRASM = 40000, DATA_FINE = '2007-02-30', PADRE = 'nove'" << QStringList()
@@ -299,7 +301,7 @@ void TestServerTransfer::importRefused_data()
                        "Nella tabella RICHIESTE, riga ID_RICHIESTA = 1, colonna NUM_TRASM: il numero 40000 è fuori "
                        "dall'intervallo della colonna SMALLINT del server (da -32768 a 32767).",
                        "Nella tabella RICHIESTE, riga ID_RICHIESTA = 1, colonna PADRE: «nove» non è un numero intero.",
-                       "3 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
+                       "Dell'archivio, 3 valori non entrano nelle colonne del server: nulla è stato importato nel "
                        "database %D."};
     QTest::newRow("binary, null character, fraction")
         << "UPDATE CATASTO SET FOGLIO = X'00FF', SEZIONE = 'A' || char(0) || 'B', ID_RICHIESTA = 1.5 "
@@ -311,7 +313,7 @@ void TestServerTransfer::importRefused_data()
                        "carattere nullo.",
                        "Nella tabella CATASTO, riga ID_CATASTO = 1, colonna FOGLIO: contiene un valore binario di 2 "
                        "byte, non un testo.",
-                       "3 valori dell'archivio non entrano nelle colonne del server: nulla è stato importato nel "
+                       "Dell'archivio, 3 valori non entrano nelle colonne del server: nulla è stato importato nel "
                        "database %D."};
     QTest::newRow("server that changes what it stores")
         << QString()
@@ -428,6 +430,55 @@ void TestServerTransfer::olderArchiveUpgradedFirst()
     // The program folder is left exactly as it was.
     QCOMPARE(folderBytes(folder + "/dati"), before);
     QCOMPARE(folderBytes(folder).value("ZOL.INI"), settingsBefore);
+}
+
+void TestServerTransfer::keyCounterBeyondTheServer()
+{
+    // A counter the server's INTEGER key cannot reach is named like a value that does not fit.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + '/';
+    QCOMPARE(zolctl({"init", folder}), 0);
+    {
+        Connection file;
+        QVERIFY(file.open(folder + "dati/IMPRESE.DAT"));
+        QVERIFY(file.exec("INSERT INTO IMPRESE (DENOMINAZIONE) VALUES ('EDILE')"));
+        QVERIFY(file.exec("UPDATE sqlite_sequence SET seq = 5000000000 WHERE name = 'IMPRESE'"));
+    }
+    const QString db = newDatabase(true);
+    QVERIFY(!db.isEmpty());
+    QString out, err;
+    QCOMPARE(zolctl({"server", "importa", folder, dsn(db)}, &out, &err), 1);
+    QCOMPARE(err, QStringLiteral("Nella tabella IMPRESE il contatore delle chiavi ID_IMPRESA vale 5000000000, oltre il "
+                                 "massimo della colonna del server (2147483647).\n"
+                                 "Dell'archivio, 1 valore non entra nelle colonne del server: nulla è stato importato "
+                                 "nel database %1.\n")
+                      .arg(db));
+    QVERIFY(out.contains("Tabella IMPRESE: 1 valore non entra nelle colonne del server\n"));
+    ServerConnection c;
+    QVERIFY(openServer(db, &c));
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM IMPRESE").toInt(), 0);
+}
+
+void TestServerTransfer::transferRefusesAnOlderLayout()
+{
+    // The transfer itself takes only the current layout: zolctl upgrades a copy first.
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Installer::createProgramFolder(dir.path(), &error), qPrintable(error));
+    {
+        Connection file;
+        QVERIFY(file.open(dir.filePath("dati/DENUNCE.DAT")));
+        QVERIFY(file.exec("PRAGMA user_version = 65536"));
+    }
+    const QString db = newDatabase(true);
+    QVERIFY(!db.isEmpty());
+    ServerConnection c;
+    QVERIFY(openServer(db, &c));
+    ServerTransfer transfer(c);
+    QVERIFY(!transfer.importArchive(dir.filePath("dati")));
+    QCOMPARE(transfer.errorString(), QStringLiteral("La tabella DENUNCE dell'archivio è della versione 1.0, il "
+                                                    "programma usa la 1.1: l'archivio va prima aggiornato."));
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM COMUNI").toInt(), int(Installer::municipalityLines().size()));
 }
 
 void TestServerTransfer::importSourceRefused_data()

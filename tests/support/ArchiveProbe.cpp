@@ -51,6 +51,37 @@ QVariant ArchiveProbe::scalar(const QString& sql, const QVariantList& params)
     return m_db.scalar(sql, params);
 }
 
+bool plantFault(Connection& db, const QString& table, const QString& change, const QString& condition,
+                const QString& message)
+{
+    QString quoted = message;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (!db.isServer())
+        return db.exec(QStringLiteral("create temp trigger fault before %1 on %2.%2 %3 begin select raise(abort, '%4'); "
+                                      "end")
+                           .arg(change, table,
+                                condition.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(condition), quoted));
+    QString body = QStringLiteral("BEGIN IF %1 THEN RAISE EXCEPTION '%2'; END IF; "
+                                  "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END")
+                       .arg(condition.isEmpty() ? QStringLiteral("true") : condition, quoted);
+    body.replace(QLatin1Char('\''), QLatin1String("''"));
+    return db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION zol_guasto() RETURNS trigger LANGUAGE plpgsql AS '%1'")
+                       .arg(body)) &&
+           db.exec(QStringLiteral("CREATE TRIGGER fault BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION zol_guasto()")
+                       .arg(change, table));
+}
+
+bool removeFault(Connection& db, const QString& table)
+{
+    return db.exec(db.isServer() ? QStringLiteral("DROP TRIGGER fault ON %1").arg(table)
+                                 : QStringLiteral("drop trigger fault"));
+}
+
+QString faultText(const Connection& db, const QString& message)
+{
+    return db.isServer() ? QStringLiteral("Errore del server dell'archivio: ") + message : message;
+}
+
 int countRows(const TestFolder& folder, const QString& table)
 {
     return ArchiveProbe(folder, table).count(table);

@@ -33,4 +33,22 @@ private:
 // The rows of a table of the folder's archive, read beside the data module.
 int countRows(const TestFolder& folder, const QString& table);
 
+// Whether the last statement failed because the server's typed columns refuse the value (a text
+// longer than its column, a date that is not one, a text in a number column): a damaged value
+// that tests plant in the embedded table files and that the server archive cannot even hold.
+inline bool serverRefusedValue(const Connection& db)
+{
+    return db.isServer() && db.serverState().startsWith(QLatin1String("22"));
+}
+// Makes every change of one kind (DELETE, INSERT, UPDATE) on a table fail with message while
+// condition (SQL both engines read; empty for always) holds: a fault planted in the archive, a
+// temporary trigger on the embedded engine, a trigger of the test's own database on the server.
+bool plantFault(Connection& db, const QString& table, const QString& change, const QString& condition,
+                const QString& message);
+bool removeFault(Connection& db, const QString& table);
+// The text the engine gives for the planted fault's message.
+QString faultText(const Connection& db, const QString& message);
+
+inline const char* const kServerHoldsNoSuchValue = "the server's typed columns cannot hold the damaged value planted here";
+
 } // namespace zol::test

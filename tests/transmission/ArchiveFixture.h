@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveProbe.h"
 #include "TestFolder.h"
 
 #include "archive/Tdm.h"

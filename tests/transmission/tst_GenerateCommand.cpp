@@ -58,7 +58,12 @@ void TestGenerateCommand::generate()
     if (wrongCode)
         a.addPerson("ROSSI", "MARIO", "M", QDate(1980, 1, 1), "H501", "rssmra80a01h501u");
     if (!change.isEmpty())
-        QVERIFY(a.exec(change) >= 0);
+        {
+            const bool planted = a.exec(change) >= 0;
+            if (!planted && test::serverRefusedValue(a.dm().db()))
+                QSKIP(test::kServerHoldsNoSuchValue);
+            QVERIFY2(planted, qPrintable(a.errorString()));
+        }
     QString error;
     QVERIFY2(writeSettingsFile(a.dm().settingsFile(), a.dm().EnteSettings, &error), qPrintable(error));
 

@@ -281,7 +281,12 @@ void TestTransmissionFile::preliminaryChecks()
                                 "UPDATE RICHIESTE SET ID_RICHIEDENTE = NULL"})
             QVERIFY(a.exec(sql) >= 0);
     } else {
-        QVERIFY(a.exec(change) >= 0);
+        {
+            const bool planted = a.exec(change) >= 0;
+            if (!planted && test::serverRefusedValue(a.dm().db()))
+                QSKIP(test::kServerHoldsNoSuchValue);
+            QVERIFY2(planted, qPrintable(a.errorString()));
+        }
     }
     QVERIFY(a.show(filing));
 
@@ -670,6 +675,12 @@ void TestTransmissionFile::badStoredValue()
     const QByteArray before = a.readFile(path);
     QVERIFY(a.exec("UPDATE DENUNCE SET STATO = 'A', NOME_FILE = 'precedente.txt'") >= 0);
 
+    // The server reads these as the dates they spell: its DATE column holds no number or other form.
+    // Nor does it hold a text that is not UTF-8.
+    if (a.dm().db().isServer() && (QByteArray(QTest::currentDataTag()) == "end date stored as a number" ||
+                                   QByteArray(QTest::currentDataTag()) == "birth date of the beneficiary" ||
+                                   QByteArray(QTest::currentDataTag()) == "surname that is not UTF-8"))
+        QSKIP(test::kServerHoldsNoSuchValue);
     if (sql.startsWith("ente:")) {
         QCOMPARE(sql, QStringLiteral("ente:BELFIORE"));
         a.dm().EnteSettings.BELFIORE = value.toString();
@@ -677,7 +688,12 @@ void TestTransmissionFile::badStoredValue()
         // A text that is not UTF-8 can only be put there as bytes.
         if (value.typeId() == QMetaType::QByteArray)
             sql.replace("= ? ", "= CAST(? AS TEXT) ");
-        QVERIFY2(a.exec(sql, {value}) >= 0, qPrintable(a.errorString()));
+        {
+            const bool planted = a.exec(sql, {value}) >= 0;
+            if (!planted && test::serverRefusedValue(a.dm().db()))
+                QSKIP(test::kServerHoldsNoSuchValue);
+            QVERIFY2(planted, qPrintable(a.errorString()));
+        }
     }
     QVERIFY(a.show(filing));
     ui.messages.clear();
@@ -741,7 +757,12 @@ void TestTransmissionFile::valuesThatAreCutOrLeftOut()
     ArchiveFixture a;
     QVERIFY2(a.isValid(), qPrintable(a.errorString()));
     const qlonglong filing = a.completeFiling();
-    QVERIFY(a.exec(sql, {value}) >= 0);
+    {
+        const bool planted = a.exec(sql, {value}) >= 0;
+        if (!planted && test::serverRefusedValue(a.dm().db()))
+            QSKIP(test::kServerHoldsNoSuchValue);
+        QVERIFY2(planted, qPrintable(a.errorString()));
+    }
     QVERIFY(a.show(filing));
     ScriptedInteraction ui;
     ui.answer(Interaction::Ok); // the consistency check may list a beneficiary renamed here
@@ -795,6 +816,8 @@ void TestTransmissionFile::archiveErrorGivesItsReason()
     const qlonglong filing = a.completeFiling();
     QVERIFY(a.show(filing));
     // A table left with an older layout, behind the views' back.
+    if (a.dm().db().isServer())
+        QSKIP("older layouts exist only in table files; the server's layout is checked at opening");
     QVERIFY(a.exec("ALTER TABLE CATASTO RENAME COLUMN SUBALTERNO TO SUB") >= 0);
     ScriptedInteraction ui;
     const TransmissionResult r = CreaFileTrasmissione(a.dm());

@@ -155,10 +155,14 @@ void TestVerificaCodiciFiscali::valuesWiderThanTheList()
     ArchiveFixture a;
     QVERIFY2(a.isValid(), qPrintable(a.errorString()));
     const QString longSurname = QStringLiteral("DELLA ROVERE DI SAN GIOVANNI IN PERSICETO"); // 41 characters
-    QVERIFY(a.exec("INSERT INTO RICHIEDENTI (TIPO_RICHIEDENTE, PERS_CF, PERS_COGNOME, PERS_NOME, PERS_SESSO, "
-                   "PERS_DNASCITA, ID_COMUNE) VALUES ('P', ?, ?, ?, 'MM', ?, ?)",
-                   {"RSSMRA80A01H501UXYZ", longSurname, QString::fromUtf8("MARIO 😀"), QDate(1980, 1, 1),
-                    a.comune("H501")}) > 0);
+    const bool planted =
+        a.exec("INSERT INTO RICHIEDENTI (TIPO_RICHIEDENTE, PERS_CF, PERS_COGNOME, PERS_NOME, PERS_SESSO, "
+               "PERS_DNASCITA, ID_COMUNE) VALUES ('P', ?, ?, ?, 'MM', ?, ?)",
+               {"RSSMRA80A01H501UXYZ", longSurname, QString::fromUtf8("MARIO 😀"), QDate(1980, 1, 1),
+                a.comune("H501")}) > 0;
+    if (!planted && test::serverRefusedValue(a.dm().db()))
+        QSKIP(test::kServerHoldsNoSuchValue);
+    QVERIFY(planted);
     a.addPerson("BIANCHI", "ANNA", "F", QDate(1975, 6, 5), "F205", "WRONG");
 
     ScriptedInteraction ui;

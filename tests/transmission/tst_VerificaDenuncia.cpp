@@ -242,7 +242,12 @@ void TestVerificaDenuncia::damagedFilings()
         sql.replace("%1", QString::number(f.r2))
             .replace("%2", QString::number(f.applicant2))
             .replace("%3", QString::number(f.professional2));
-        QVERIFY2(a.exec(sql) >= 0, qPrintable(a.errorString()));
+        {
+            const bool planted = a.exec(sql) >= 0;
+            if (!planted && test::serverRefusedValue(a.dm().db()))
+                QSKIP(test::kServerHoldsNoSuchValue);
+            QVERIFY2(planted, qPrintable(a.errorString()));
+        }
     }
     const qlonglong orphans = a.scalar("SELECT COUNT(*) FROM BENEFICIARI WHERE ID_RICHIEDENTE IS NULL").toLongLong();
 
@@ -433,7 +438,12 @@ void TestVerificaDenuncia::commandLine()
     QVERIFY2(a.isValid(), qPrintable(a.errorString()));
     a.completeFiling(2007, 1, "45/2007");
     if (!change.isEmpty())
-        QVERIFY(a.exec(change) >= 0);
+        {
+            const bool planted = a.exec(change) >= 0;
+            if (!planted && test::serverRefusedValue(a.dm().db()))
+                QSKIP(test::kServerHoldsNoSuchValue);
+            QVERIFY2(planted, qPrintable(a.errorString()));
+        }
     QString error;
     QVERIFY2(writeSettingsFile(a.dm().settingsFile(), a.dm().EnteSettings, &error), qPrintable(error));
 

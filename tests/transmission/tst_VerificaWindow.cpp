@@ -94,7 +94,11 @@ void TestVerificaWindow::listsEveryProblemAndOpensTheRequest()
     const qlonglong r2 = a.addRequest(filing, verdi, "12/2007", "2");
     a.addBeneficiary(r2, verdi, "1");
     a.addUnit(r2, "F", "7", "");
-    QVERIFY(a.exec("UPDATE RICHIESTE SET INDIRIZZO = NULL, DATA_FINE = '2007-99-01' WHERE ID_RICHIESTA = ?", {r2}) >= 0);
+    const bool planted =
+        a.exec("UPDATE RICHIESTE SET INDIRIZZO = NULL, DATA_FINE = '2007-99-01' WHERE ID_RICHIESTA = ?", {r2}) >= 0;
+    if (!planted && test::serverRefusedValue(a.dm().db()))
+        QSKIP(test::kServerHoldsNoSuchValue);
+    QVERIFY(planted);
     const QString neri = CalcolaCodiceFiscale("NERI", "PAOLO", "M", DataPerCodiceFiscale(QDate(1960, 1, 1)), "H501");
     const QString wrongNeri = neri.left(15) + (neri.endsWith('X') ? "Y" : "X");
     a.addPerson("NERI", "PAOLO", "M", QDate(1960, 1, 1), "H501", wrongNeri);

@@ -5,6 +5,7 @@
 #include "app/forms/TfrmMain.h"
 #include "archive/Tdm.h"
 #include "maintenance/ArchiveClosed.h"
+#include "maintenance/ServerArchiveNotice.h"
 #include "maintenance/SupportMessage.h"
 #include "maintenance/forms/TdlgBckRstBox.h"
 #include "maintenance/forms/TdlgRepairBox.h"
@@ -16,6 +17,8 @@ namespace zol {
 
 void TfrmMain::bSalvataggioClick()
 {
+    if (refusedOnServerArchive(m_dm, FileMaintenance::Backup))
+        return;
     const QString backups = m_dm.ProgramFolder() + QStringLiteral("Salvataggi/");
     ArchiveClosed closed(m_dm);
     QDir().mkpath(backups);
@@ -31,6 +34,8 @@ void TfrmMain::bSalvataggioClick()
 
 void TfrmMain::bRipristinoClick()
 {
+    if (refusedOnServerArchive(m_dm, FileMaintenance::Restore))
+        return;
     ArchiveClosed closed(m_dm);
     TdlgBckRstBox dlg(this);
     dlg.mode = TdlgBckRstBox::Restore;
@@ -41,6 +46,8 @@ void TfrmMain::bRipristinoClick()
 
 void TfrmMain::bRiparaClick()
 {
+    if (refusedOnServerArchive(m_dm, FileMaintenance::Repair))
+        return;
     TdlgRepairBox dlg(m_dm, this);
     ArchiveClosed closed(m_dm);
     dlg.Prepara(m_dm.dataFolder());
