@@ -4,8 +4,11 @@
 #include "archive/Installer.h"
 #include "archive/ServerConnection.h"
 #include "archive/Tdm.h"
+#include "maintenance/forms/TdlgBckRstBox.h"
 #include "maintenance/forms/TdlgRepairBox.h"
 
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -71,6 +74,55 @@ private slots:
                             .arg(t == QLatin1String("COMUNI") ? Installer::municipalityLines().size() : 0);
         QCOMPARE(log, expected);
         QVERIFY(user.messages.isEmpty());
+    }
+
+    // "Salvataggio dei dati" and "Ripristino dei dati" on the server: the same window, the same
+    // messages, the server named in the question before its rows are replaced.
+    void backupAndRestoreWindows()
+    {
+        TestFolder folder;
+        QVERIFY(folder.isValid());
+        ServerParams params;
+        QString error;
+        QVERIFY(ServerParams::fromDsn(dsn(), &params, &error));
+        const QString zip = folder.filePath(QStringLiteral("Salvataggi/SERVER.ZIP"));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("Salvataggi"))));
+        {
+            ScriptedInteraction user;
+            TdlgBckRstBox dlg;
+            dlg.mode = TdlgBckRstBox::Backup;
+            dlg.namePrefix = QStringLiteral("ZOL");
+            dlg.extension = QStringLiteral("ZIP");
+            dlg.targetFolder = folder.filePath(QStringLiteral("Salvataggi/"));
+            dlg.dataFolder = folder.dataPath();
+            dlg.server = params;
+            dlg.show();
+            dlg.findChild<QLineEdit*>(QStringLiteral("txtToFile"))->setText(zip);
+            QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("bsalva")), Qt::LeftButton);
+            QVERIFY(dlg.succeeded());
+            QCOMPARE(user.texts(), QStringList{QStringLiteral("Salvataggio archivio eseguito con successo.\n"
+                                                              "Totale files archiviati: 10\n\n"
+                                                              "Archivio di salvataggio scaricato in:\n%1")
+                                                   .arg(zip)});
+        }
+        QVERIFY(QFileInfo(zip).size() > 0);
+        ScriptedInteraction user;
+        user.answer(Interaction::Yes);
+        TdlgBckRstBox dlg;
+        dlg.mode = TdlgBckRstBox::Restore;
+        dlg.extension = QStringLiteral("zip");
+        dlg.dataFolder = folder.dataPath();
+        dlg.server = params;
+        dlg.show();
+        dlg.findChild<QLineEdit*>(QStringLiteral("txtFromFile"))->setText(zip);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("bRipristina")), Qt::LeftButton);
+        QVERIFY(dlg.succeeded());
+        QCOMPARE(user.texts(),
+                 (QStringList{QStringLiteral("Attenzione tutti i dati dell'archivio sul server\n(%1)\n"
+                                             "saranno sostituiti con i dati di backup.\n"
+                                             "Continuare con l'operazione di ripristino?")
+                                  .arg(params.describe()),
+                              QStringLiteral("Riristino archivio eseguito con successo.\nTotale files ripristinati: 10")}));
     }
 
 private:
