@@ -478,6 +478,7 @@ bool Dataset::post()
     if (!isEditing())
         return true;
     m_error.clear();
+    m_conflict = false;
     Row checked = m_buffer;
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields.at(i).derived)
@@ -528,6 +529,7 @@ bool Dataset::remove()
         setError(QStringLiteral("%1 non ha righe da eliminare.").arg(name()));
         return false;
     }
+    m_conflict = false;
     if (m_state == State::Edit)
         cancel();
     // The rows that follow this one are saved before it goes (or it stays, with the reason).
@@ -580,6 +582,15 @@ void Dataset::close()
     setState(State::Inactive);
     emit rowsReset();
     emit currentChanged();
+}
+
+} // namespace zol
+
+namespace zol {
+
+QString conflictMessage(const QString& table, const QString& record)
+{
+    return QStringLiteral("Il dato è stato modificato da un altro utente nel frattempo.\nTabella %1: %2.").arg(table, record);
 }
 
 } // namespace zol

@@ -126,6 +126,9 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     QString errorString() const { return m_error; }
+    // The last post() or remove() failed because another clerk changed or deleted the row since
+    // it was read: errorString() then holds conflictMessage() with the table and the record.
+    bool isConflict() const { return m_conflict; }
 
     // Run right after a row is appended, before anyone sees it (ttRICHIESTEAfterInsert).
     std::function<void(Dataset&)> afterInsert;
@@ -174,6 +177,11 @@ protected:
     QList<Row> inSortOrder(QList<Row> rows) const;
     void setState(State s);
     void setError(const QString& e) { m_error = e; }
+    void setConflict(const QString& e)
+    {
+        m_error = e;
+        m_conflict = true;
+    }
     bool checkValue(const Field& f, const QVariant& v, QVariant* normalised);
     // Tells the user that the row being edited could not be saved, and why.
     void reportRefusedPost();
@@ -189,6 +197,7 @@ protected:
     Row m_buffer;   // the row being inserted or edited
     Row m_original; // the row before the edit
     QString m_error;
+    bool m_conflict = false;
 
 private:
     void ensureRows() const
@@ -217,5 +226,7 @@ QString alphabeticalKey(const QString& text);
 // Texts for the user on a value that cannot be stored.
 QString fieldTooLongMessage(const QString& field, int width, int length);
 QString fieldBadCharMessage(const QString& field, const QString& character);
+// What the user is told when a row was changed by another clerk since it was read.
+QString conflictMessage(const QString& table, const QString& record);
 
 } // namespace zol

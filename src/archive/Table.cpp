@@ -354,6 +354,108 @@ bool Table::insertRow(Row& row)
     return true;
 }
 
+QString Table::sameAs(const QString& col) const
+{
+    // NULL equals NULL here, as it must when a value was missing when read.
+    return col + (onServer() ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?"));
+}
+
+QString Table::recordDescription(const Row& row) const
+{
+    const auto v = [&](const char* c) { return rowValue(row, QLatin1String(c)).toString().trimmed(); };
+    const auto joined = [](QStringList parts) {
+        parts.removeAll(QString());
+        return parts.join(QLatin1Char(' '));
+    };
+    QString what;
+    if (m_table == QLatin1String("DENUNCE"))
+        what = v("DESCRIZIONE");
+    else if (m_table == QLatin1String("RICHIESTE"))
+        what = joined({QStringLiteral("richiesta"), v("NUMERO_PROTOCOLLO").isEmpty()
+                                                         ? QString()
+                                                         : QStringLiteral("protocollo ") + v("NUMERO_PROTOCOLLO")});
+    else if (m_table == QLatin1String("RICHIEDENTI"))
+        what = joined({v("PERS_COGNOME"), v("PERS_NOME"), v("AZ_DENOMINAZIONE"), v("PERS_CF")});
+    else if (m_table == QLatin1String("PROFESSIONISTI"))
+        what = joined({v("COGNOME"), v("NOME"), v("CODICE_FISCALE")});
+    else if (m_table == QLatin1String("IMPRESE"))
+        what = joined({v("DENOMINAZIONE"), v("PARTITA_IVA")});
+    else if (m_table == QLatin1String("COMUNI"))
+        what = v("NOME");
+    const QString key = row.value(m_fields.size()).toString();
+    const TableDef* def = Schema::table(m_table);
+    const QString keyName = def ? def->keyColumn : QStringLiteral("riga");
+    return what.isEmpty() ? QStringLiteral("%1 = %2").arg(keyName, key)
+                          : QStringLiteral("%1 (%2 = %3)").arg(what, keyName, key);
+}
+
+Table::Stored Table::compareStored(const Row& asRead, QVariantList* raw)
+{
+    // The row as it stands now, compared with the row as it was read, value by value as the
+    // program reads them (a stored date with a time, or a number kept as text by an old
+    // archive, reads the same as it did).
+    QStringList cols;
+    for (int i = 0; i < m_storedCount; ++i)
+        cols << column(m_fields.at(i).name);
+    Statement s = m_dm->db().prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QLatin1Char(',')), qualified(), rowKey()));
+    s.bind(1, asRead.value(m_fields.size()));
+    if (!s.isValid())
+        return Stored::Failed;
+    if (!s.step())
+        return s.error().isError() ? Stored::Failed : Stored::Gone;
+    Stored result = Stored::Same;
+    for (int i = 0; i < m_storedCount; ++i) {
+        const QVariant now = fromStore(m_fields.at(i), s.value(i));
+        const QVariant then = asRead.value(i);
+        if (now.isNull() != then.isNull() || (!now.isNull() && now != then))
+            result = Stored::Changed;
+        raw->append(s.value(i));
+    }
+    return result;
+}
+
+bool Table::guardedWrite(const QString& statement, QVariantList values, const Row& asRead, const QString& failure)
+{
+    // Written only where the row still holds every value as it was read: another clerk's
+    // change since then is never overwritten silently.
+    Connection& db = m_dm->db();
+    const auto run = [&](const QVariantList& guardValues) {
+        QStringList guard{rowKey() + QStringLiteral(" = ?")};
+        QVariantList all = values;
+        all << asRead.value(m_fields.size());
+        for (int i = 0; i < m_storedCount; ++i) {
+            guard << sameAs(column(m_fields.at(i).name));
+            all << guardValues.value(i);
+        }
+        if (!db.exec(statement + QStringLiteral(" WHERE ") + guard.join(QStringLiteral(" AND ")), all)) {
+            setError(failure.arg(fileName(), db.error().text));
+            return -1;
+        }
+        return db.changes();
+    };
+    int n = run(asRead.mid(0, m_storedCount));
+    if (n != 0)
+        return n > 0;
+    QVariantList raw;
+    switch (compareStored(asRead, &raw)) {
+    case Stored::Failed:
+        setError(failure.arg(fileName(), db.error().text));
+        return false;
+    case Stored::Gone:
+    case Stored::Changed:
+        setConflict(conflictMessage(m_table, recordDescription(asRead)));
+        return false;
+    case Stored::Same:
+        break;
+    }
+    // The stored values differ from what was read only in their form: guarded by them as stored.
+    n = run(raw);
+    if (n == 0)
+        setConflict(conflictMessage(m_table, recordDescription(asRead)));
+    return n > 0;
+}
+
 bool Table::updateRow(const Row& before, Row& after)
 {
     QStringList sets;
@@ -368,25 +470,14 @@ bool Table::updateRow(const Row& before, Row& after)
     }
     if (sets.isEmpty())
         return true;
-    values << before.value(m_fields.size());
-    Connection& db = m_dm->db();
-    if (!db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(qualified(), sets.join(QLatin1Char(',')), rowKey()),
-                 values)) {
-        setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), db.error().text));
-        return false;
-    }
-    return true;
+    return guardedWrite(QStringLiteral("UPDATE %1 SET %2").arg(qualified(), sets.join(QLatin1Char(','))), values,
+                        before, QStringLiteral("Salvataggio in %1 non riuscito: %2"));
 }
 
 bool Table::deleteRow(const Row& row)
 {
-    Connection& db = m_dm->db();
-    if (!db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(qualified(), rowKey()),
-                 QVariantList{row.value(m_fields.size())})) {
-        setError(QStringLiteral("Eliminazione da %1 non riuscita: %2").arg(fileName(), db.error().text));
-        return false;
-    }
-    return true;
+    return guardedWrite(QStringLiteral("DELETE FROM %1").arg(qualified()), {}, row,
+                        QStringLiteral("Eliminazione da %1 non riuscita: %2"));
 }
 
 void Table::beginBulkRead()

@@ -66,6 +66,16 @@ private:
     QString rowKey() const;
     bool onServer() const;
     bool setStoredFields(QList<Field> fields);
+    // SQL that holds when a column equals a bound value, NULL included.
+    QString sameAs(const QString& col) const;
+    // The table's words for a row in the user's messages (name, description, key).
+    QString recordDescription(const Row& row) const;
+    enum class Stored { Same, Changed, Gone, Failed };
+    // raw receives the stored values as they stand when the row is still there.
+    Stored compareStored(const Row& asRead, QVariantList* raw);
+    // Runs statement (an UPDATE ... SET or a DELETE, without WHERE) on the row as read, only
+    // where it still holds those values; false with a conflict when another clerk changed it.
+    bool guardedWrite(const QString& statement, QVariantList values, const Row& asRead, const QString& failure);
 
     Tdm* m_dm;
     QString m_table;
