@@ -1,11 +1,14 @@
 #include "filings/FilingLifecycle.h"
 
 #include "interaction/Interaction.h"
+#include "archive/ArchiveLocks.h"
 #include "archive/Tdm.h"
 #include "filings/FilingYears.h"
 
 #include <QDate>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace zol {
 namespace {
@@ -26,6 +29,34 @@ void refuse(const QString& text)
 void archiveFailure(const QString& what, const QString& why)
 {
     ui().error(what + QLatin1Char('\n') + why, kTitle);
+}
+
+// Runs body in a transaction that holds the numbering of the filings (the caller's transaction,
+// when one is open): two clerks creating the next filing of a year at the same moment get one
+// number each, the second clerk waiting and then reading what the first committed. body tells
+// its own failures; a failure to start or end the transaction is told here under what.
+bool withFilingNumbers(Tdm& dm, const QString& what, const std::function<bool()>& body)
+{
+    const bool own = !dm.InTransaction();
+    QString why;
+    if ((own && !startWriteTransaction(dm, &why)) || !lockForNumbering(dm, kDenunce, &why)) {
+        if (own && dm.InTransaction())
+            dm.Rollback();
+        archiveFailure(what, why);
+        return false;
+    }
+    if (!body()) {
+        if (own)
+            dm.Rollback();
+        return false;
+    }
+    if (own && !dm.Commit()) {
+        why = dm.errorString();
+        dm.Rollback();
+        archiveFailure(what, why);
+        return false;
+    }
+    return true;
 }
 
 QString stato(Tdm& dm)
@@ -54,11 +85,11 @@ int NextProgressivo(Tdm& dm, int year, bool* ok)
     return int(q.valueAt(0, 0).toLongLong()) + 1;
 }
 
-bool CreateDenuncia(Tdm& dm, int year)
+namespace {
+
+bool createNumbered(Tdm& dm, int year)
 {
     Table& d = dm.ttDENUNCE;
-    if (!dm.requireTables({kDenunce}))
-        return false;
     bool numbered = false;
     const int progressivo = NextProgressivo(dm, year, &numbered);
     if (!numbered) {
@@ -94,6 +125,16 @@ bool CreateDenuncia(Tdm& dm, int year)
     return true;
 }
 
+} // namespace
+
+bool CreateDenuncia(Tdm& dm, int year)
+{
+    if (!dm.requireTables({kDenunce}))
+        return false;
+    return withFilingNumbers(dm, QStringLiteral("Impossibile creare la denuncia per l'anno %1.").arg(year),
+                             [&] { return createNumbered(dm, year); });
+}
+
 void ChangeYear(Tdm& dm)
 {
     Table& d = dm.ttDENUNCE;
@@ -116,21 +157,25 @@ void ChangeYear(Tdm& dm)
         refuse(QStringLiteral("Anno non consentito"));
         return;
     }
-    bool numbered = false;
-    const int progressivo = NextProgressivo(dm, year, &numbered);
-    if (!numbered) {
-        archiveFailure(QStringLiteral("Impossibile numerare la denuncia."), dm.db().error().text);
+    const bool changed = withFilingNumbers(dm, QStringLiteral("Impossibile cambiare l'anno della denuncia."), [&] {
+        bool numbered = false;
+        const int progressivo = NextProgressivo(dm, year, &numbered);
+        if (!numbered) {
+            archiveFailure(QStringLiteral("Impossibile numerare la denuncia."), dm.db().error().text);
+            return false;
+        }
+        const bool ok = d.edit() && d.setValue(QStringLiteral("ANNO"), year) &&
+                        d.setValue(QStringLiteral("PROGRESSIVO"), progressivo) &&
+                        d.setValue(QStringLiteral("DESCRIZIONE"), descrizioneDenuncia(progressivo, year)) && d.post();
+        if (!ok) {
+            const QString why = d.errorString();
+            d.cancel();
+            archiveFailure(QStringLiteral("Impossibile cambiare l'anno della denuncia."), why);
+        }
+        return ok;
+    });
+    if (!changed)
         return;
-    }
-    const bool ok = d.edit() && d.setValue(QStringLiteral("ANNO"), year) &&
-                    d.setValue(QStringLiteral("PROGRESSIVO"), progressivo) &&
-                    d.setValue(QStringLiteral("DESCRIZIONE"), descrizioneDenuncia(progressivo, year)) && d.post();
-    if (!ok) {
-        const QString why = d.errorString();
-        d.cancel();
-        archiveFailure(QStringLiteral("Impossibile cambiare l'anno della denuncia."), why);
-        return;
-    }
     tell(QStringLiteral("L'anno è stato cambiato in: ") + typed);
 }
 

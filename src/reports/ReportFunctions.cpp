@@ -18,23 +18,29 @@ struct FunctionDef
     const char* sql;
 };
 
+// The details of a request in the order they were entered (their keys): the server archive
+// gives rows in no particular order unless asked.
 const FunctionDef kFunctions[] = {
     {"RPRICH", Fn::Rich, "select * from RICHIEDENTI where ID_RICHIEDENTE = :id"},
     {"RPBENEFICIARI", Fn::Beneficiari,
      "select R.* from RICHIEDENTI R\n"
      "join BENEFICIARI B on (R.ID_RICHIEDENTE = B.ID_RICHIEDENTE)\n"
-     "where (B.ID_RICHIESTA = :id)"},
+     "where (B.ID_RICHIESTA = :id)\n"
+     "order by B.ID_BENEFICIARIO"},
     {"RPPROFESSIONISTI", Fn::Professionisti,
      "select P.* from PROFESSIONISTI P\n"
      "join MDPROF M on (P.ID_PROFESSIONISTA = CAST(M.ID_PROFESSIONISTA as INTEGER))\n"
-     "where (M.ID_RICHIESTA = :id)"},
+     "where (M.ID_RICHIESTA = :id)\n"
+     "order by M.ID_MDPROF"},
     {"RPIMPRESE", Fn::Imprese,
      "select I.* from IMPRESE I\n"
      "join MDIMPR M on (I.ID_IMPRESA = M.ID_IMPRESA)\n"
-     "where (M.ID_RICHIESTA = :id)"},
+     "where (M.ID_RICHIESTA = :id)\n"
+     "order by M.ID_MDIMPR"},
     {"RPCATASTO", Fn::Catasto,
      "select * from CATASTO\n"
-     "where (ID_RICHIESTA = :id)"},
+     "where (ID_RICHIESTA = :id)\n"
+     "order by ID_CATASTO"},
 };
 
 const QChar kCr(13);

@@ -2,9 +2,16 @@
 #include "ScriptedInteraction.h"
 #include "TestFolder.h"
 
+#include "archive/ArchiveLocks.h"
 #include "archive/Tdm.h"
+#include "filings/FilingLifecycle.h"
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 using namespace zol;
 
@@ -119,6 +126,79 @@ private slots:
                                    : QStringLiteral("SELECT PERS_COGNOME || '|' || PERS_NOME FROM RICHIEDENTI");
         QCOMPARE(p.scalar(select).toString(), stored);
         QCOMPARE(p.count(table), stored.isEmpty() ? 0 : 1);
+    }
+
+    void bothAddRequestsToOneFiling()
+    {
+        // Each clerk appends requests to the same filing at the same time: none is lost, each has
+        // its own number.
+        test::TestFolder folder;
+        test::ScriptedInteraction ui;
+        {
+            test::ArchiveProbe p(folder, QStringLiteral("DENUNCE"));
+            QVERIFY(p.exec(QStringLiteral("INSERT INTO DENUNCE (ID_DENUNCIA, ANNO, PROGRESSIVO, STATO) "
+                                          "VALUES (1, 2024, 1, 'A')")));
+        }
+        constexpr int kEach = 25;
+        const auto clerk = [&](QString* failure) {
+            Tdm dm(folder.path());
+            dm.DataModuleCreate();
+            if (!dm.ttDENUNCE.locate(QStringLiteral("ID_DENUNCIA"), 1)) {
+                *failure = QStringLiteral("filing not found");
+                return;
+            }
+            for (int i = 0; i < kEach && failure->isEmpty(); ++i)
+                if (!dm.ttRICHIESTE.append() || !dm.ttRICHIESTE.post())
+                    *failure = dm.ttRICHIESTE.errorString();
+        };
+        QString failureA, failureB;
+        std::unique_ptr<QThread> other(QThread::create([&] { clerk(&failureB); }));
+        other->start();
+        clerk(&failureA);
+        QVERIFY(other->wait(60000));
+        QCOMPARE(failureA, QString());
+        QCOMPARE(failureB, QString());
+        test::ArchiveProbe p(folder, QStringLiteral("RICHIESTE"));
+        QCOMPARE(p.scalar(QStringLiteral("SELECT count(*) FROM RICHIESTE WHERE ID_DENUNCIA = 1")).toInt(), 2 * kEach);
+        QCOMPARE(p.scalar(QStringLiteral("SELECT count(DISTINCT ID_RICHIESTA) FROM RICHIESTE")).toInt(), 2 * kEach);
+    }
+
+    void bothCreateTheNextFilingOfAYear()
+    {
+        // The first clerk holds the numbering of the filings while creating the next filing of
+        // 2024; the second clerk, asking for the same at that moment, waits, then finds the
+        // filing just opened, as the office's rule wants (one open filing per year).
+        test::TestFolder folder;
+        test::ScriptedInteraction ui;
+        {
+            test::ArchiveProbe p(folder, QStringLiteral("DENUNCE"));
+            QVERIFY(p.exec(QStringLiteral("INSERT INTO DENUNCE (ID_DENUNCIA, ANNO, PROGRESSIVO, DESCRIZIONE, STATO) "
+                                          "VALUES (1, 2024, 1, 'Denuncia n. 1 / 2024', 'C')")));
+        }
+        Tdm a(folder.path());
+        a.DataModuleCreate();
+        QString why;
+        QVERIFY2(startWriteTransaction(a, &why), qPrintable(why));
+        QVERIFY2(lockForNumbering(a, QStringLiteral("DENUNCE"), &why), qPrintable(why));
+        bool createdB = true;
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            Tdm b(folder.path());
+            b.DataModuleCreate();
+            createdB = CreateDenuncia(b, 2024);
+        }));
+        other->start();
+        QVERIFY(!other->wait(400)); // the second clerk waits for the numbering
+        QVERIFY(CreateDenuncia(a, 2024));
+        QVERIFY2(a.Commit(), qPrintable(a.errorString()));
+        QVERIFY(other->wait(60000));
+        QVERIFY(!createdB);
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages.at(0).text,
+                 QStringLiteral("Operazione annullata. E' probabile che esiste una denuncia ancora aperta per l'anno 2024"));
+        test::ArchiveProbe p(folder, QStringLiteral("DENUNCE"));
+        QCOMPARE(p.scalar(QStringLiteral("SELECT count(*) FROM DENUNCE")).toInt(), 2);
+        QCOMPARE(p.scalar(QStringLiteral("SELECT DESCRIZIONE FROM DENUNCE WHERE STATO = 'A'")).toString(),
+                 QStringLiteral("Denuncia n. 2 / 2024"));
     }
 
     void storedValueInAnotherFormIsNoConflict()

@@ -3,11 +3,14 @@
 // picture is checked to hold something drawn.
 
 #include "ModalScript.h"
+#include "ModalWatcher.h"
 #include "RegistryFixture.h"
 #include "support/ScriptedInteraction.h"
 
 #include "fiscal/CodiceFiscale.h"
 #include "forms/CodeCombo.h"
+#include "forms/ConflictPrompt.h"
+#include "interaction/forms/QtInteraction.h"
 #include "forms/ComuneChooser.h"
 #include "forms/DateField.h"
 #include "forms/UpperCaseEdit.h"
@@ -22,6 +25,7 @@
 #include "registries/forms/TdlgSeleziona.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -129,6 +133,40 @@ private slots:
             save(&dlg, QStringLiteral("registri-impresa"));
         }
         a.dm.ttIMPRESE.cancel();
+    }
+
+    void conflictMessage()
+    {
+        // The message a clerk sees when another clerk saved the same company meanwhile: the real
+        // refusal of the save, asked through the program's own message box.
+        RegistryArchive a;
+        const qlonglong id = a.company(QStringLiteral("COSTRUZIONI BETA SPA"), QStringLiteral("11122233344"));
+        a.refresh();
+        QVERIFY(a.dm.ttIMPRESE.locate(QStringLiteral("ID_IMPRESA"), id));
+        QVERIFY(a.dm.ttIMPRESE.edit() && a.dm.ttIMPRESE.setValue(QStringLiteral("DENOMINAZIONE"), "BETA SPA"));
+        Tdm other(a.folder.path());
+        other.DataModuleCreate();
+        QVERIFY(other.ttIMPRESE.locate(QStringLiteral("ID_IMPRESA"), id));
+        QVERIFY(other.ttIMPRESE.edit() && other.ttIMPRESE.setValue(QStringLiteral("DENOMINAZIONE"), "GAMMA SRL"));
+        QVERIFY(other.ttIMPRESE.post());
+        QVERIFY(!a.dm.ttIMPRESE.post());
+        QVERIFY(a.dm.ttIMPRESE.isConflict());
+
+        QtInteraction qt;
+        InteractionGuard guard(&qt);
+        QString text;
+        ModalWatcher watcher([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            save(box, QStringLiteral("registri-conflitto"));
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove(QLatin1Char('&')) == QLatin1String("No"))
+                    b->click();
+        });
+        QCOMPARE(askReloadAfterConflict(a.dm.ttIMPRESE, QStringLiteral("Impresa")), ConflictOutcome::Kept);
+        QVERIFY(text.startsWith(QStringLiteral("Il dato è stato modificato da un altro utente nel frattempo.")));
+        QCOMPARE(a.dm.ttIMPRESE.text(QStringLiteral("DENOMINAZIONE")), QStringLiteral("BETA SPA"));
     }
 
     void searchAndSelection()

@@ -70,6 +70,8 @@ private slots:
     void newFromCodeOpensTheRightEditor_data();
     void newFromCodeOpensTheRightEditor();
     void refusedSaveThenAnnullaRestoresStoredValues();
+    void rowChangedByAnotherClerk_data();
+    void rowChangedByAnotherClerk();
     void deleteKeyClearsMunicipality();
     void textOutsideTheArchiveIsRefused();
     void selection();
@@ -488,6 +490,77 @@ void TestRegistryWindows::refusedSaveThenAnnullaRestoresStoredValues()
     QCOMPARE(a.dm.ttIMPRESE.integer(QStringLiteral("ID_COMUNE")), roma);
     QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM IMPRESE WHERE DENOMINAZIONE = 'ALFA SRL' AND "
                                      "PARTITA_IVA = '01234567890'")),
+             1);
+}
+
+void TestRegistryWindows::rowChangedByAnotherClerk_data()
+{
+    QTest::addColumn<int>("answer");       // to "Ricaricare i dati ...?"
+    QTest::addColumn<QString>("shown");    // what the editor shows when it comes back
+    QTest::addColumn<QString>("retyped");  // typed then, and saved ("" : Annulla)
+    QTest::addColumn<QString>("stored");   // DENOMINAZIONE in the archive at the end
+    QTest::newRow("No: the input stays, Annulla") << int(Interaction::No) << "BETA SPA" << "" << "GAMMA SRL";
+    QTest::newRow("Yes: the stored values, Annulla") << int(Interaction::Yes) << "GAMMA SRL" << "" << "GAMMA SRL";
+    QTest::newRow("Yes: the stored values, then saved") << int(Interaction::Yes) << "GAMMA SRL" << "DELTA SNC"
+                                                        << "DELTA SNC";
+}
+
+void TestRegistryWindows::rowChangedByAnotherClerk()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, shown);
+    QFETCH(QString, retyped);
+    QFETCH(QString, stored);
+    RegistryArchive a;
+    ScriptedInteraction user;
+    const qlonglong id =
+        a.company(QStringLiteral("ALFA SRL"), QStringLiteral("01234567890"), a.comuneId(QStringLiteral("H501")));
+    a.refresh();
+    QVERIFY(a.dm.ttIMPRESE.locate(QStringLiteral("ID_IMPRESA"), id));
+    QVERIFY(a.dm.ttIMPRESE.edit());
+    // Another clerk, on the same archive, saves the company while this one has it on screen.
+    Tdm other(a.folder.path());
+    other.DataModuleCreate();
+    QVERIFY(other.ttIMPRESE.locate(QStringLiteral("ID_IMPRESA"), id));
+    QVERIFY(other.ttIMPRESE.edit() && other.ttIMPRESE.setValue(QStringLiteral("DENOMINAZIONE"), "GAMMA SRL"));
+    QVERIFY2(other.ttIMPRESE.post(), qPrintable(other.ttIMPRESE.errorString()));
+
+    user.answer(answer);
+    QString seen;
+    ModalScript script;
+    script
+        .then([](QDialog* d) {
+            qobject_cast<TdlgImpresa*>(d)->edenominazione->setText(QStringLiteral("BETA SPA"));
+            click(d, "bSalva");
+        })
+        .then([&](QDialog* d) {
+            auto* dlg = qobject_cast<TdlgImpresa*>(d);
+            seen = dlg->edenominazione->text();
+            if (retyped.isEmpty()) {
+                click(d, "bAnnulla");
+                return;
+            }
+            dlg->edenominazione->setText(retyped);
+            click(d, "bSalva");
+        });
+    QCOMPARE(EditImpresa(a.dm, nullptr), !retyped.isEmpty());
+    QCOMPARE(script.shown, QStringList({"dlgImpresa", "dlgImpresa"}));
+    QCOMPARE(seen, shown);
+    QCOMPARE(user.messages.size(), 1);
+    const auto& m = user.messages.at(0);
+    QCOMPARE(m.title, QStringLiteral("Impresa esecutrice"));
+    QCOMPARE(m.text, QStringLiteral("Il dato è stato modificato da un altro utente nel frattempo.\n"
+                                    "Tabella IMPRESE: ALFA SRL 01234567890 (ID_IMPRESA = %1).\n\n"
+                                    "Ricaricare i dati come sono ora nell'archivio? Scegliendo No restano sullo "
+                                    "schermo i dati inseriti, che non sono stati salvati.")
+                         .arg(id));
+    QCOMPARE(m.icon, Interaction::Icon::Warning);
+    QCOMPARE(m.buttons, Interaction::Yes | Interaction::No);
+    QCOMPARE(a.dm.ttIMPRESE.state(), Dataset::State::Browse);
+    QCOMPARE(a.dm.ttIMPRESE.text(QStringLiteral("DENOMINAZIONE")), stored);
+    QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM IMPRESE WHERE DENOMINAZIONE = ? AND PARTITA_IVA = "
+                                     "'01234567890'"),
+                      {stored}),
              1);
 }
 

@@ -508,6 +508,14 @@ private slots:
         QTRY_VERIFY(f.edit("eServer")->hasFocus());
         QTest::keyClick(f.dlg.get(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(f.edit("ePorta")->hasFocus());
+        // Tab walks the group row by row, from the Ente's last field to "Salva".
+        f.edit("eresp")->setFocus();
+        QTRY_VERIFY(f.edit("eresp")->hasFocus());
+        for (const char* next : {"cbMotore", "cbSSL", "eServer", "ePorta", "eDatabase", "eUtente", "bProvaConnessione",
+                                 "bSalvaConf"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(f.dlg->findChild<QWidget*>(QLatin1String(next))->hasFocus(), next);
+        }
         // Nothing of the server is written while the embedded archive stays chosen.
         motore->setCurrentIndex(0);
         f.fill(complete());

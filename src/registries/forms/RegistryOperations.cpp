@@ -2,6 +2,7 @@
 
 #include "archive/Tdm.h"
 #include "fiscal/CodeLengthRules.h"
+#include "forms/ConflictPrompt.h"
 #include "interaction/Interaction.h"
 #include "registries/forms/TdlgImpresa.h"
 #include "registries/forms/TdlgProfessionista.h"
@@ -23,13 +24,25 @@ int g_selectedIdComune = 0;
 // the row, which restores the stored values (or drops a new row).
 bool runEditor(Table& table, QDialog& editor)
 {
+    bool conflicted = false;
     while (editor.exec() == QDialog::Accepted) {
         if (table.post())
             return true;
+        if (table.isConflict()) {
+            // Another clerk saved this row meanwhile: the editor comes back with the stored
+            // values when the user reloads them, else with what was typed.
+            conflicted = true;
+            if (askReloadAfterConflict(table, editor.windowTitle()) == ConflictOutcome::Gone)
+                return false;
+            continue;
+        }
         ui().error(QStringLiteral("Impossibile salvare nella tabella %1:\n%2").arg(table.tableName(), table.errorString()),
                    editor.windowTitle());
     }
     table.cancel();
+    // What the lists show after giving up is what the other clerk stored, not the row as read.
+    if (conflicted)
+        table.refresh();
     return false;
 }
 

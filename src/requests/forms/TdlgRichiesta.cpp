@@ -1,6 +1,7 @@
 #include "requests/forms/TdlgRichiesta.h"
 
 #include "archive/Tdm.h"
+#include "forms/ConflictPrompt.h"
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
 #include "forms/UpperCaseEdit.h"
@@ -202,8 +203,23 @@ bool TdlgRichiesta::saveRequest()
     if (!CheckRichiesta())
         return false;
     Table& r = m_dm.ttRICHIESTE;
-    if (!r.post())
-        return archiveWriteFailed(r.errorString());
+    if (!r.post()) {
+        if (!r.isConflict())
+            return archiveWriteFailed(r.errorString());
+        // Another clerk saved this request meanwhile: the pages show the stored values when the
+        // user reloads them, else what was typed stays on them.
+        switch (askReloadAfterConflict(r, windowTitle())) {
+        case ConflictOutcome::Reloaded:
+            PrepareEditor();
+            break;
+        case ConflictOutcome::Kept:
+            break;
+        case ConflictOutcome::Gone:
+            abandon();
+            break;
+        }
+        return false;
+    }
     if (!m_dm.Commit())
         return archiveWriteFailed(m_dm.errorString());
     return true;
