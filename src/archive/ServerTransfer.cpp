@@ -102,7 +102,7 @@ bool ServerTransfer::checkImportTarget()
     return checkFresh();
 }
 
-bool ServerTransfer::importArchive(const QString& dataFolder)
+bool ServerTransfer::importArchive(const QString& dataFolder, bool replace)
 {
     m_error.clear();
     m_problems.clear();
@@ -149,10 +149,30 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
             QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(all.join(QStringLiteral(", ")))))
         return failRollingBack(m_connection.errorText());
 
-    if (!checkFresh())
-        return failRollingBack(m_error);
-    if (!m_connection.exec(QStringLiteral("DELETE FROM COMUNI")))
-        return failRollingBack(m_connection.errorText());
+    // The keys the server has handed out so far: a clerk's window may still show a row that goes
+    // now, and its key must not come back on another row.
+    QHash<QString, qint64> handedOut;
+    if (replace) {
+        // Inside the transaction: until the commit, the rows as they were stay in place.
+        QStringList names;
+        for (const TableDef& t : tables) {
+            names << t.name;
+            bool ok = false;
+            const QVariant last = m_connection.scalar(
+                QStringLiteral("SELECT pg_sequence_last_value(pg_get_serial_sequence($1, $2)::regclass)"),
+                {t.name.toLower(), t.keyColumn.toLower()}, &ok);
+            if (!ok)
+                return failRollingBack(m_connection.errorText());
+            handedOut.insert(t.name, last.isNull() ? 0 : last.toLongLong());
+        }
+        if (!m_connection.exec(QStringLiteral("TRUNCATE TABLE %1").arg(names.join(QStringLiteral(", ")))))
+            return failRollingBack(m_connection.errorText());
+    } else {
+        if (!checkFresh())
+            return failRollingBack(m_error);
+        if (!m_connection.exec(QStringLiteral("DELETE FROM COMUNI")))
+            return failRollingBack(m_connection.errorText());
+    }
 
     qint64 problemCount = 0;
     for (size_t n = 0; n < files.size(); ++n) {
@@ -219,6 +239,7 @@ bool ServerTransfer::importArchive(const QString& dataFolder)
         const QVariant seq = db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {t.name});
         if (seq.isValid())
             counter = qMax(counter, seq.toLongLong());
+        counter = qMax(counter, handedOut.value(t.name));
         if (counter > std::numeric_limits<qint32>::max()) {
             ++problemCount;
             if (m_problems.size() < kShownProblems)

@@ -40,7 +40,11 @@ public:
     // again inside its transaction. False with errorString().
     bool checkImportTarget();
     // dataFolder: the embedded archive's dati/ folder, at the current layout (upgraded first).
-    bool importArchive(const QString& dataFolder);
+    // With replace, the server archive may hold rows: every table's rows are replaced by the
+    // folder's in the same transaction (the restore of a backup), each key counter kept above both
+    // the folder's and the server's own; without it the target must be
+    // fresh. Either way a failure leaves the server's rows as they were.
+    bool importArchive(const QString& dataFolder, bool replace = false);
     // programFolder: must not exist or be an empty folder.
     bool exportArchive(const QString& programFolder);
 

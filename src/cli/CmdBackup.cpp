@@ -10,14 +10,22 @@
 namespace zol::cli {
 namespace {
 
-int runBackup(const QStringList& args)
+int runBackup(const QStringList& arguments)
 {
+    QStringList args = arguments;
+    std::optional<ServerParams> server;
+    if (!takeServerOption(&args, &server))
+        return 2;
+    // With --server the current folder is the program folder: no CARTELLA.
+    if (server)
+        args.prepend(currentProgramFolder());
     if (args.isEmpty() || args.size() > 2) {
-        err() << "uso: zolctl backup CARTELLA [FILE]\n";
+        err() << "uso: zolctl backup CARTELLA [FILE]\n"
+                 "     zolctl backup --server DSN [FILE]\n";
         return 2;
     }
     const QString folder = programFolderArgument(args.at(0));
-    if (folder.isEmpty())
+    if (folder.isEmpty() || (!server && !serverOfFolder(folder, &server)))
         return 1;
     QString target;
     if (args.size() == 2) {
@@ -30,14 +38,20 @@ int runBackup(const QStringList& args)
     }
     ConfirmingInteraction batch;
     InteractionGuard guard(&batch);
-    return backUpArchive(folder + QStringLiteral("dati/"), QDir::toNativeSeparators(target), stderrObserver()) ? 0 : 1;
+    return backUpArchive(folder + QStringLiteral("dati/"), QDir::toNativeSeparators(target), stderrObserver(), nullptr,
+                         server ? &*server : nullptr)
+               ? 0
+               : 1;
 }
 
 } // namespace
 
 ZOL_CLI_COMMAND("backup",
                 "backup CARTELLA [FILE]   salva l'archivio in un file ZIP (senza FILE: Salvataggi/ZOL_ggmmaa.ZIP "
-                "nella cartella)",
+                "nella cartella)\n"
+                "  zolctl backup --server DSN [FILE]\n"
+                "                     salva l'archivio del server nello stesso formato (la cartella corrente fa da\n"
+                "                     cartella del programma)",
                 runBackup);
 
 } // namespace zol::cli

@@ -1,6 +1,7 @@
 // zolctl render: a catalogue template on the archive of a program folder, to a PDF file.
 #include "archive/Tdm.h"
 #include "cli/CliCommand.h"
+#include "cli/MaintenanceCli.h"
 #include "interaction/Interaction.h"
 #include "reports/PrintRoutines.h"
 #include "reports/ReportEngine.h"
@@ -14,7 +15,9 @@ namespace zol::cli {
 namespace {
 
 const char* const kUsage = "render CARTELLA MODELLO --pdf FILE [--denuncia ID]   stampa un modello del catalogo "
-                           "sull'archivio della cartella in un file PDF";
+                           "sull'archivio della cartella in un file PDF\n"
+                           "  zolctl render --server DSN MODELLO --pdf FILE [--denuncia ID]\n"
+                           "                     lo stesso sull'archivio del server (modelli della cartella corrente)";
 
 // The batch side of the seam: messages go to the terminal, the preview goes to the PDF file.
 class RenderInteraction : public QuietInteraction
@@ -73,6 +76,12 @@ bool printAllRequests(Tdm& dm, const QString& templateName)
 int runRender(const QStringList& args)
 {
     QStringList rest = args;
+    std::optional<ServerParams> server;
+    if (!takeServerOption(&rest, &server))
+        return 2;
+    // With --server the current folder is the program folder (its templates, its ZOL.INI).
+    if (server)
+        rest.prepend(currentProgramFolder());
     QString pdf, denuncia;
     for (int i = 0; i < rest.size();) {
         const QString& a = rest.at(i);
@@ -101,6 +110,8 @@ int runRender(const QStringList& args)
     RenderInteraction batch(pdfPath);
     InteractionGuard guard(&batch);
     Tdm dm(QFileInfo(folder).absoluteFilePath());
+    if (server)
+        dm.useServer(*server);
     dm.DataModuleCreate();
     if (!dm.startError().isEmpty())
         return 1;

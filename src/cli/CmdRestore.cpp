@@ -10,24 +10,36 @@
 namespace zol::cli {
 namespace {
 
-int runRestore(const QStringList& args)
+int runRestore(const QStringList& arguments)
 {
+    QStringList args = arguments;
+    std::optional<ServerParams> server;
+    if (!takeServerOption(&args, &server))
+        return 2;
+    if (server)
+        args.prepend(currentProgramFolder());
     if (args.size() != 2) {
-        err() << "uso: zolctl restore CARTELLA FILE\n";
+        err() << "uso: zolctl restore CARTELLA FILE\n"
+                 "     zolctl restore --server DSN FILE\n";
         return 2;
     }
     const QString folder = programFolderArgument(args.at(0));
-    if (folder.isEmpty())
+    if (folder.isEmpty() || (!server && !serverOfFolder(folder, &server)))
         return 1;
     ConfirmingInteraction batch;
     InteractionGuard guard(&batch);
     const QString zip = QDir::toNativeSeparators(QFileInfo(args.at(1)).absoluteFilePath());
-    return restoreArchive(folder + QStringLiteral("dati/"), zip, stderrObserver()) ? 0 : 1;
+    return restoreArchive(folder + QStringLiteral("dati/"), zip, stderrObserver(), nullptr, server ? &*server : nullptr)
+               ? 0
+               : 1;
 }
 
 } // namespace
 
-ZOL_CLI_COMMAND("restore", "restore CARTELLA FILE    sostituisce l'archivio con quello salvato nel file ZIP",
+ZOL_CLI_COMMAND("restore",
+                "restore CARTELLA FILE    sostituisce l'archivio con quello salvato nel file ZIP\n"
+                "  zolctl restore --server DSN FILE\n"
+                "                     sostituisce in una sola transazione le righe dell'archivio del server",
                 runRestore);
 
 } // namespace zol::cli

@@ -2,6 +2,7 @@
 #include "archive/Tdm.h"
 #include "cli/BatchInteraction.h"
 #include "cli/CliCommand.h"
+#include "cli/MaintenanceCli.h"
 #include "transmission/TransmissionFile.h"
 #include "transmission/TransmissionValidator.h"
 
@@ -28,8 +29,12 @@ int runValidate(const QStringList& args)
     return 0;
 }
 
-int runGenerate(const QStringList& args)
+int runGenerate(const QStringList& arguments)
 {
+    QStringList args = arguments;
+    std::optional<ServerParams> server;
+    if (!takeServerOption(&args, &server))
+        return 2;
     QString folder;
     int anno = 0, progressivo = 0;
     bool continua = false;
@@ -47,6 +52,9 @@ int runGenerate(const QStringList& args)
         else
             ok = false;
     }
+    // With --server the current folder is the program folder.
+    if (server && folder.isEmpty())
+        folder = currentProgramFolder();
     if (!ok || folder.isEmpty() || anno <= 0 || progressivo <= 0) {
         err() << "uso: zolctl generate CARTELLA --anno ANNO --progressivo N [--continua]\n";
         return 2;
@@ -57,6 +65,8 @@ int runGenerate(const QStringList& args)
     batch.setAnswer(TransmissionText::kContinueQuestion, continua ? Interaction::Yes : Interaction::No);
 
     Tdm dm(folder);
+    if (server)
+        dm.useServer(*server);
     dm.DataModuleCreate();
     if (!dm.startError().isEmpty() || !dm.ttDENUNCE.isActive())
         return 1;
@@ -82,6 +92,11 @@ int runGenerate(const QStringList& args)
 } // namespace
 
 ZOL_CLI_COMMAND("validate", "validate FILE", runValidate);
-ZOL_CLI_COMMAND("generate", "generate CARTELLA --anno ANNO --progressivo N [--continua]", runGenerate);
+ZOL_CLI_COMMAND("generate",
+                "generate CARTELLA --anno ANNO --progressivo N [--continua]\n"
+                "  zolctl generate --server DSN --anno ANNO --progressivo N [--continua]\n"
+                "                     (con --server la cartella corrente fa da cartella del programma: ZOL.INI,\n"
+                "                     Trasmissioni)",
+                runGenerate);
 
 } // namespace zol::cli

@@ -3,13 +3,18 @@
 #include "archive/Tdm.h"
 #include "cli/BatchInteraction.h"
 #include "cli/CliCommand.h"
+#include "cli/MaintenanceCli.h"
 #include "transmission/VerificaDenuncia.h"
 
 namespace zol::cli {
 namespace {
 
-int runVerifica(const QStringList& args)
+int runVerifica(const QStringList& arguments)
 {
+    QStringList args = arguments;
+    std::optional<ServerParams> server;
+    if (!takeServerOption(&args, &server))
+        return 2;
     QString folder;
     int anno = 0, progressivo = 0;
     bool ok = true;
@@ -24,6 +29,9 @@ int runVerifica(const QStringList& args)
         else
             ok = false;
     }
+    // With --server the current folder is the program folder.
+    if (server && folder.isEmpty())
+        folder = currentProgramFolder();
     if (!ok || folder.isEmpty() || anno <= 0 || progressivo <= 0) {
         err() << "uso: zolctl verifica CARTELLA --anno ANNO --progressivo N\n";
         return 2;
@@ -32,6 +40,8 @@ int runVerifica(const QStringList& args)
     BatchInteraction batch(err());
     InteractionGuard guard(&batch);
     Tdm dm(folder);
+    if (server)
+        dm.useServer(*server);
     dm.DataModuleCreate();
     if (!dm.startError().isEmpty() || !dm.isConnected())
         return 2;
@@ -58,6 +68,9 @@ int runVerifica(const QStringList& args)
 
 } // namespace
 
-ZOL_CLI_COMMAND("verifica", "verifica CARTELLA --anno ANNO --progressivo N", runVerifica);
+ZOL_CLI_COMMAND("verifica",
+                "verifica CARTELLA --anno ANNO --progressivo N\n"
+                "  zolctl verifica --server DSN --anno ANNO --progressivo N",
+                runVerifica);
 
 } // namespace zol::cli

@@ -1,5 +1,6 @@
 #include "cli/MaintenanceCli.h"
 
+#include "archive/ArchiveSettings.h"
 #include "cli/CliCommand.h"
 
 #include <QDir>
@@ -47,6 +48,51 @@ QString programFolderArgument(const QString& argument)
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path;
+}
+
+bool takeServerOption(QStringList* args, std::optional<ServerParams>* server)
+{
+    const int at = int(args->indexOf(QStringLiteral("--server")));
+    if (at < 0)
+        return true;
+    if (at + 1 >= args->size() || args->at(at + 1).trimmed().isEmpty()) {
+        err() << "Dopo --server va indicata la connessione al server (per esempio \"host=server dbname=zol "
+                 "user=ufficio\").\n";
+        return false;
+    }
+    ServerParams params;
+    QString error;
+    if (!ServerParams::fromDsn(args->at(at + 1), &params, &error)) {
+        err() << error << "\n";
+        return false;
+    }
+    args->remove(at, 2);
+    *server = params;
+    return true;
+}
+
+QString currentProgramFolder()
+{
+    QString path = QDir::fromNativeSeparators(QDir::currentPath());
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+bool serverOfFolder(const QString& folder, std::optional<ServerParams>* server)
+{
+    const QString ini = folder + QStringLiteral("ZOL.INI");
+    if (!QFileInfo::exists(ini))
+        return true;
+    ArchiveSettings settings;
+    QString error;
+    if (!readArchiveSettingsFile(ini, &settings, &error)) {
+        err() << error << "\n";
+        return false;
+    }
+    if (settings.isServer())
+        *server = ServerParams::fromSettings(settings);
+    return true;
 }
 
 } // namespace zol::cli

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "cli/BatchInteraction.h"
+#include "archive/ServerConnection.h"
 #include "maintenance/MaintenanceObserver.h"
+
+#include <optional>
 
 namespace zol::cli {
 
@@ -21,5 +24,18 @@ MaintenanceObserver stderrObserver();
 // The program folder named on the command line, or an empty string (with the message written)
 // when it is not a folder.
 QString programFolderArgument(const QString& argument);
+
+// "--server DSN", wherever it stands among args, taken out of them: the command then works on that
+// server archive in place of a program folder's, and the current folder serves as the program
+// folder. The password comes from the DSN or PostgreSQL's password file (PGPASSFILE, ~/.pgpass);
+// nothing is ever asked. False, with the message written, when the DSN is missing or unreadable.
+bool takeServerOption(QStringList* args, std::optional<ServerParams>* server);
+
+// The current folder, as a program folder (with its trailing separator).
+QString currentProgramFolder();
+
+// The server archive that the ZOL.INI of folder chooses ([ARCHIVIO] MOTORE=POSTGRESQL); left empty
+// for the embedded archive. False, with the message written, when [ARCHIVIO] cannot be used.
+bool serverOfFolder(const QString& folder, std::optional<ServerParams>* server);
 
 } // namespace zol::cli

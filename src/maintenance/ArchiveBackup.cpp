@@ -2,6 +2,8 @@
 
 #include "archive/Platform.h"
 #include "archive/Schema.h"
+#include "archive/ServerConnection.h"
+#include "archive/ServerTransfer.h"
 #include "archive/TableFileCheck.h"
 #include "interaction/Interaction.h"
 #include "archive/TableSwap.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -177,6 +180,35 @@ void removePartialBackups(const QString& folder)
         QFile::remove(dir.filePath(f));
 }
 
+// The server archive's tables as table files, in a program folder "zol" inside work.
+bool exportServerTables(const ServerParams& server, const QTemporaryDir& work, const MaintenanceObserver& observer,
+                        QString* error)
+{
+    if (!work.isValid()) {
+        *error = QStringLiteral("impossibile creare una cartella di lavoro (%1)").arg(work.errorString());
+        return false;
+    }
+    ServerConnection connection;
+    if (!connection.open(server)) {
+        QString why = connection.errorText();
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1); // the message ends the sentence
+        *error = QStringLiteral("collegamento con %1 non riuscito: %2").arg(server.describe(), why);
+        return false;
+    }
+    observer.logLine(QStringLiteral("Lettura dell'archivio sul server %1").arg(server.describe()));
+    ServerTransfer transfer(connection);
+    transfer.setStepFunction([&observer](const QString& line) { observer.logLine(line); });
+    if (!transfer.exportArchive(work.path() + QStringLiteral("/zol"))) {
+        *error = transfer.errorString();
+        // The transfer's texts are whole sentences; the message adds its own full stop.
+        while (error->endsWith(QLatin1Char('.')))
+            error->chop(1);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString partialBackupSuffix()
@@ -294,7 +326,7 @@ bool writeBackupZip(const QStringList& files, const QString& target, const Maint
 }
 
 bool backUpArchive(const QString& dataFolder, const QString& targetName, const MaintenanceObserver& observer,
-                   int* fileCount)
+                   int* fileCount, const ServerParams* server)
 {
     const QString name = targetName.trimmed();
     // A name without a folder would land wherever the program happens to run from.
@@ -307,7 +339,7 @@ bool backUpArchive(const QString& dataFolder, const QString& targetName, const M
     }
     const QString folder = folderOf(name);
     // A backup written among the tables could take the place of one of them.
-    const QString dataDir = QDir(dataFolder).canonicalPath();
+    const QString dataDir = server ? QString() : QDir(dataFolder).canonicalPath();
     if (!dataDir.isEmpty() && QDir(folder).canonicalPath() == dataDir) {
         ui().message(QStringLiteral("Errore"),
                      QStringLiteral("Il salvataggio non può essere scritto nella cartella dei dati %1: scegliere "
@@ -353,7 +385,7 @@ bool backUpArchive(const QString& dataFolder, const QString& targetName, const M
 
     // A restore cut short must be completed before the archive is copied.
     QString error;
-    if (!TableSwap::settle(dataFolder, &error)) {
+    if (!server && !TableSwap::settle(dataFolder, &error)) {
         ui().message(QStringLiteral("Errore"),
                      QStringLiteral("Salvataggio archivio non riuscito: un ripristino precedente, rimasto interrotto, "
                                     "non può essere completato (%1).")
@@ -361,8 +393,17 @@ bool backUpArchive(const QString& dataFolder, const QString& targetName, const M
                      Interaction::Icon::Error, Interaction::Ok, Interaction::Ok);
         return false;
     }
-    const QStringList files = archiveTableFiles(dataFolder);
-    if (files.isEmpty())
+    QTemporaryDir exported;
+    QStringList files;
+    if (server) {
+        if (!exportServerTables(*server, exported, observer, &error))
+            files.clear();
+        else
+            files = archiveTableFiles(exported.path() + QStringLiteral("/zol/dati/"));
+    } else {
+        files = archiveTableFiles(dataFolder);
+    }
+    if (error.isEmpty() && files.isEmpty())
         error =
             QStringLiteral("nella cartella dei dati %1 non c'è nessuna tabella dell'archivio").arg(native(dataFolder));
     if (error.isEmpty() && writeBackupZip(files, name, observer, &error)) {

@@ -8,6 +8,8 @@
 
 namespace zol {
 
+class ServerParams;
+
 // The table files of the archive present in dataFolder: the ten tables' files, found by name
 // without regard to case (as the data module finds them), full paths, in the tables' order.
 // Nothing else of the folder is an archive file: no journal, no copy kept by a repair.
@@ -26,8 +28,12 @@ QString floppyDrive();
 // result. Everything shown goes through ui(); lines and progress go to observer. A file already
 // there is replaced only by a complete, checked backup: on any failure it stays as it was.
 // fileCount receives the number of tables saved.
+// With server, the archive is the server's: its tables are first written, from one snapshot, into
+// table files in a temporary folder (as "zolctl server esporta" writes them), and those go into the
+// zip exactly as the embedded archive's do, so that either kind of backup restores into either
+// kind of archive. dataFolder is then not read.
 bool backUpArchive(const QString& dataFolder, const QString& targetName, const MaintenanceObserver& observer,
-                   int* fileCount = nullptr);
+                   int* fileCount = nullptr, const ServerParams* server = nullptr);
 
 // Writes files (full paths, stored under their bare names, highest compression) into the zip
 // target: first under a temporary name beside it, then read back entry by entry and compared

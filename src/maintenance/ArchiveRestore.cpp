@@ -1,6 +1,8 @@
 #include "maintenance/ArchiveRestore.h"
 
 #include "archive/Schema.h"
+#include "archive/ServerConnection.h"
+#include "archive/ServerTransfer.h"
 #include "archive/TableFileCheck.h"
 #include "interaction/Interaction.h"
 #include "archive/TableSwap.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 
 namespace zol {
 
@@ -52,8 +55,9 @@ QString targetNameOf(const QString& dataFolder, const TableDef& table)
 class Restore
 {
 public:
-    Restore(const QString& dataFolder, const QString& zipName, const MaintenanceObserver& observer)
-        : m_data(dataFolder), m_zipName(zipName), m_observer(observer), m_swap(dataFolder)
+    Restore(const QString& dataFolder, const QString& zipName, const MaintenanceObserver& observer,
+            const ServerParams* server)
+        : m_data(dataFolder), m_zipName(zipName), m_observer(observer), m_swap(dataFolder), m_server(server)
     {
     }
     ~Restore()
@@ -70,11 +74,19 @@ private:
     bool unpack(const Entry& e, qint64* done, qint64 total);
     bool check();
     bool swap();
+    bool connectServer();
+    bool loadIntoServer();
+    // Where the tables are unpacked and checked: beside the data folder, or for the server a
+    // temporary folder.
+    QString stage() const { return m_server ? m_work.path() + QLatin1Char('/') : m_swap.newFolder(); }
 
     QString m_data;
     QString m_zipName;
     const MaintenanceObserver& m_observer;
     TableSwap m_swap;
+    const ServerParams* m_server = nullptr;
+    ServerConnection m_connection;
+    QTemporaryDir m_work;
     zip_t* m_za = nullptr;
     QList<Entry> m_entries;
     bool m_staged = false;
@@ -139,12 +151,25 @@ bool Restore::listEntries()
         e.size = qint64(st.size);
         if (st.valid & ZIP_STAT_MTIME)
             e.modified = QDateTime::fromSecsSinceEpoch(st.mtime);
-        e.targetName = targetNameOf(m_data, *e.table);
+        e.targetName = m_server ? e.table->fileName() : targetNameOf(m_data, *e.table);
         total += e.size;
         m_entries << e;
     }
+    if (m_server) {
+        // The server takes a whole archive: a table left out would be left empty.
+        for (const TableDef& t : Schema::tables()) {
+            bool present = false;
+            for (const Entry& e : std::as_const(m_entries))
+                present = present || e.table == &t;
+            if (!present)
+                return refuse(QStringLiteral("nel salvataggio manca la tabella %1, e sul server si ripristina "
+                                             "l'archivio intero")
+                                  .arg(t.fileName()));
+        }
+    }
     // The staging folder is made beside the data folder, in the program folder.
-    QStorageInfo storage(QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(m_data))).absolutePath());
+    QStorageInfo storage(m_server ? m_work.path()
+                                  : QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(m_data))).absolutePath());
     if (storage.isValid() && total + kSpareBytes > storage.bytesAvailable())
         return refuse(QStringLiteral("le tabelle occupano %1 MB e sul disco ne restano liberi %2")
                           .arg(double(total) / (1024 * 1024), 0, 'f', 1)
@@ -154,7 +179,7 @@ bool Restore::listEntries()
 
 bool Restore::unpack(const Entry& e, qint64* done, qint64 total)
 {
-    const QString path = m_swap.newFolder() + e.targetName;
+    const QString path = stage() + e.targetName;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return refuse(QStringLiteral("impossibile scrivere %1 (%2)").arg(native(path), out.errorString()));
@@ -209,13 +234,23 @@ bool Restore::check()
 {
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries.at(i);
-        const TableFileInfo info = inspectTableFile(m_swap.newFolder() + e.targetName, e.table->name);
+        const TableFileInfo info = inspectTableFile(stage() + e.targetName, e.table->name);
         if (!info.readable)
             return refuse(QStringLiteral("%1: %2").arg(e.entryName, info.problem));
         const int version = info.major * 65536 + info.minor;
         if (version > e.table->userVersion())
             return refuse(QStringLiteral("la tabella %1 è della versione %2.%3, più recente di quelle che questo "
                                          "programma sa leggere (fino alla %4.%5)")
+                              .arg(e.entryName)
+                              .arg(info.major)
+                              .arg(info.minor)
+                              .arg(e.table->major)
+                              .arg(e.table->minor));
+        // The layouts of older versions are upgraded by the program on an embedded archive only.
+        if (m_server && version < e.table->userVersion())
+            return refuse(QStringLiteral("la tabella %1 è della versione %2.%3, precedente a quella dell'archivio sul "
+                                         "server (%4.%5): ripristinare il salvataggio in un archivio locale, aprirlo "
+                                         "con il programma perché sia aggiornato, e trasferirlo poi sul server")
                               .arg(e.entryName)
                               .arg(info.major)
                               .arg(info.minor)
@@ -254,11 +289,41 @@ bool Restore::swap()
     return false;
 }
 
+bool Restore::connectServer()
+{
+    if (!m_work.isValid())
+        return refuse(QStringLiteral("impossibile creare una cartella di lavoro (%1)").arg(m_work.errorString()));
+    if (!m_connection.open(*m_server)) {
+        QString why = m_connection.errorText();
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1); // the message ends the sentence
+        return refuse(QStringLiteral("collegamento con %1 non riuscito: %2").arg(m_server->describe(), why));
+    }
+    return true;
+}
+
+bool Restore::loadIntoServer()
+{
+    m_observer.logLine(QStringLiteral("Caricamento delle tabelle nell'archivio sul server %1").arg(m_server->describe()));
+    ServerTransfer transfer(m_connection);
+    transfer.setStepFunction([this](const QString& line) { m_observer.logLine(line); });
+    if (transfer.importArchive(stage(), true))
+        return true;
+    for (const QString& line : transfer.problems())
+        m_observer.logLine(line);
+    QString reason = transfer.errorString();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    if (!transfer.problems().isEmpty())
+        reason += QStringLiteral(" (") + transfer.problems().first() + QLatin1Char(')');
+    return refuse(reason);
+}
+
 bool Restore::run(int* fileCount)
 {
     QString error;
     // What an interrupted restore left is settled first: completed, or thrown away.
-    if (!TableSwap::settle(m_data, &error)) {
+    if (!m_server && !TableSwap::settle(m_data, &error)) {
         ui().message(
             QStringLiteral("Errore"),
             QStringLiteral("Un ripristino precedente, rimasto interrotto, non può essere completato: %1.").arg(error),
@@ -277,11 +342,16 @@ bool Restore::run(int* fileCount)
         return refuse(QStringLiteral("il file non è un archivio ZIP integro (%1)").arg(zipsupport::errorText(code)));
     if (!listEntries())
         return false;
-    if (!QDir().mkpath(m_data))
-        return refuse(QStringLiteral("impossibile creare la cartella dei dati %1").arg(native(m_data)));
-    if (!m_swap.prepare(&error))
-        return refuse(error);
-    m_staged = true;
+    if (m_server) {
+        if (!connectServer())
+            return false;
+    } else {
+        if (!QDir().mkpath(m_data))
+            return refuse(QStringLiteral("impossibile creare la cartella dei dati %1").arg(native(m_data)));
+        if (!m_swap.prepare(&error))
+            return refuse(error);
+        m_staged = true;
+    }
     qint64 total = 0, done = 0;
     for (const Entry& e : std::as_const(m_entries))
         total += e.size;
@@ -290,7 +360,7 @@ bool Restore::run(int* fileCount)
             return false;
     zip_discard(m_za);
     m_za = nullptr;
-    if (!check() || !swap())
+    if (!check() || !(m_server ? loadIntoServer() : swap()))
         return false;
     m_observer.setProgress(100);
     if (fileCount)
@@ -307,9 +377,9 @@ bool Restore::run(int* fileCount)
 } // namespace
 
 bool restoreArchive(const QString& dataFolder, const QString& zipName, const MaintenanceObserver& observer,
-                    int* fileCount)
+                    int* fileCount, const ServerParams* server)
 {
-    Restore r(dataFolder, zipName, observer);
+    Restore r(dataFolder, zipName, observer, server);
     return r.run(fileCount);
 }
 

@@ -6,6 +6,8 @@
 
 namespace zol {
 
+class ServerParams;
+
 // The largest table file a backup may declare. The office's tables are a few megabytes; a
 // larger claim is a damaged or hostile archive, not a table.
 constexpr qint64 kMaxRestoredTableBytes = qint64(2) * 1024 * 1024 * 1024;
@@ -21,7 +23,12 @@ constexpr qint64 kMaxRestoredTableBytes = qint64(2) * 1024 * 1024 * 1024;
 // when a file is not a sound table of this archive in a version that this program reads. The
 // tables are unpacked and checked in a staging folder beside the data folder and only then put
 // in place all together (TableSwap). Table files that the backup does not hold stay as they are.
+//
+// With server, the archive is the server's: the backup is unpacked and checked the same way in a
+// temporary folder, must hold all ten tables at the current layout, and is loaded into the server
+// in one transaction that replaces every table's rows (ServerTransfer), key counters set above
+// the keys it holds. Any failure leaves the server's rows as they were; dataFolder is not used.
 bool restoreArchive(const QString& dataFolder, const QString& zipName, const MaintenanceObserver& observer,
-                    int* fileCount = nullptr);
+                    int* fileCount = nullptr, const ServerParams* server = nullptr);
 
 } // namespace zol

@@ -1,7 +1,10 @@
 #include "maintenance/RepairTable.h"
 
+#include "archive/Schema.h"
+#include "archive/ServerConnection.h"
 #include "archive/TableRepair.h"
 #include "archive/Tdm.h"
+#include "archive/TransferRows.h"
 #include "maintenance/ServerArchiveNotice.h"
 
 #include <QDir>
@@ -68,6 +71,70 @@ RepairOutcome RepairTable(Tdm& dm, const QString& table, const std::function<voi
     outcome.rowsReadable = r.rowsReadable;
     if (!r.ok)
         outcome.reason = r.reason.isEmpty() ? QStringLiteral("riparazione non riuscita") : r.reason;
+    return outcome;
+}
+
+QString serverIntegrityNotice(const ServerParams& server)
+{
+    return QStringLiteral("L'archivio è sul server PostgreSQL (%1), che custodisce da sé l'integrità delle sue "
+                          "tabelle: non c'è nulla da riparare.\nOgni tabella viene invece controllata, contandone e "
+                          "leggendone tutte le righe.")
+        .arg(server.describe());
+}
+
+RepairOutcome CheckServerTable(ServerConnection& connection, const QString& table,
+                               const std::function<void(int)>& progress)
+{
+    RepairOutcome outcome;
+    QString name = table.trimmed().toUpper();
+    if (name.endsWith(QLatin1String(".DAT")))
+        name.chop(4);
+    const TableDef* def = nullptr;
+    for (const TableDef& t : Schema::tables())
+        if (t.name == name)
+            def = &t;
+    if (!def) {
+        outcome.reason = QStringLiteral("la tabella %1 non è una tabella dell'archivio").arg(table);
+        return outcome;
+    }
+    const auto failed = [&](const QString& why) {
+        connection.exec(QStringLiteral("ROLLBACK"));
+        outcome.reason = why;
+        return outcome;
+    };
+    if (!connection.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
+        return failed(connection.errorText());
+    bool ok = false;
+    const QVariant count = connection.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(def->name), {}, &ok);
+    if (!ok)
+        return failed(connection.errorText());
+    outcome.rowsRecovered = count.toLongLong();
+    if (progress)
+        progress(0);
+    transfer::ServerRows rows(connection, *def);
+    transfer::Row row;
+    int last = 0;
+    while (rows.next(&row)) {
+        ++outcome.rowsReadable;
+        const int percent =
+            outcome.rowsRecovered > 0 ? int(qMin<qint64>(100, outcome.rowsReadable * 100 / outcome.rowsRecovered)) : 100;
+        if (progress && percent != last)
+            progress(last = percent);
+    }
+    if (rows.failed())
+        return failed(QStringLiteral("lettura interrotta dopo %1 righe: %2")
+                          .arg(outcome.rowsReadable)
+                          .arg(connection.errorText()));
+    connection.exec(QStringLiteral("COMMIT"));
+    if (outcome.rowsReadable != outcome.rowsRecovered) {
+        outcome.reason = QStringLiteral("la tabella dichiara %1 righe, ne sono state lette %2")
+                             .arg(outcome.rowsRecovered)
+                             .arg(outcome.rowsReadable);
+        return outcome;
+    }
+    if (progress)
+        progress(100);
+    outcome.ok = true;
     return outcome;
 }
 

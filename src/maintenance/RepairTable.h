@@ -7,6 +7,8 @@
 
 namespace zol {
 
+class ServerConnection;
+class ServerParams;
 class Tdm;
 
 // What the repair of one table came to.
@@ -29,5 +31,16 @@ struct RepairOutcome
 QStringList repairableTables(const QString& dataFolder);
 
 RepairOutcome RepairTable(Tdm& dm, const QString& table, const std::function<void(int percent)>& progress);
+
+// "Ripara archivi" on a server archive: the server keeps its tables sound by itself (its own
+// journal, checks and recovery), so no table is rebuilt. What the user is told first, in Italian.
+QString serverIntegrityNotice(const ServerParams& server);
+
+// The check that takes the repair's place on the server: in one read-only snapshot, counts the
+// rows of table (a table's name) and reads every one of them, by key, a batch at a time.
+// rowsReadable receives the rows read, rowsRecovered the count; ok when both agree and every row
+// was read. progress receives the percentage done.
+RepairOutcome CheckServerTable(ServerConnection& connection, const QString& table,
+                               const std::function<void(int percent)>& progress);
 
 } // namespace zol

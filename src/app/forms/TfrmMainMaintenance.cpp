@@ -5,7 +5,6 @@
 #include "app/forms/TfrmMain.h"
 #include "archive/Tdm.h"
 #include "maintenance/ArchiveClosed.h"
-#include "maintenance/ServerArchiveNotice.h"
 #include "maintenance/SupportMessage.h"
 #include "maintenance/forms/TdlgBckRstBox.h"
 #include "maintenance/forms/TdlgRepairBox.h"
@@ -17,8 +16,6 @@ namespace zol {
 
 void TfrmMain::bSalvataggioClick()
 {
-    if (refusedOnServerArchive(m_dm, FileMaintenance::Backup))
-        return;
     const QString backups = m_dm.ProgramFolder() + QStringLiteral("Salvataggi/");
     ArchiveClosed closed(m_dm);
     QDir().mkpath(backups);
@@ -29,25 +26,23 @@ void TfrmMain::bSalvataggioClick()
     dlg.targetFolder = QDir::toNativeSeparators(backups);
     dlg.dataFolder = m_dm.dataFolder();
     dlg.fileTypes = {QStringLiteral("*.dat"), QStringLiteral("*.idx")};
+    dlg.server = m_dm.serverParams();
     dlg.exec();
 }
 
 void TfrmMain::bRipristinoClick()
 {
-    if (refusedOnServerArchive(m_dm, FileMaintenance::Restore))
-        return;
     ArchiveClosed closed(m_dm);
     TdlgBckRstBox dlg(this);
     dlg.mode = TdlgBckRstBox::Restore;
     dlg.extension = QStringLiteral("zip");
     dlg.dataFolder = m_dm.dataFolder();
+    dlg.server = m_dm.serverParams();
     dlg.exec();
 }
 
 void TfrmMain::bRiparaClick()
 {
-    if (refusedOnServerArchive(m_dm, FileMaintenance::Repair))
-        return;
     TdlgRepairBox dlg(m_dm, this);
     ArchiveClosed closed(m_dm);
     dlg.Prepara(m_dm.dataFolder());

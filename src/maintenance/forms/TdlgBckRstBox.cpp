@@ -278,17 +278,23 @@ void TdlgBckRstBox::bsalvaClick()
         TdlgBckRstBox* d;
         ~Done() { d->setWorking(d->m_backupPage, d->pbBck, false); }
     } done{this};
-    m_succeeded = backUpArchive(dataFolder, txtToFile->text(), observerOf(meEsitoBck, pbBck));
+    m_succeeded = backUpArchive(dataFolder, txtToFile->text(), observerOf(meEsitoBck, pbBck), nullptr,
+                                server ? &*server : nullptr);
 }
 
 void TdlgBckRstBox::bRipristinaClick()
 {
     if (m_working)
         return;
-    const int answer = ui().message(QStringLiteral("Ripristino archivio di Backup"),
-                                    QStringLiteral("Attenzione tutti i dati dell'archivio\n"
-                                                   "corrente saranno sostituiti con i dati di backup.\n"
-                                                   "Continuare con l'operazione di ripristino?"),
+    const QString question =
+        server ? QStringLiteral("Attenzione tutti i dati dell'archivio sul server\n(%1)\n"
+                                "saranno sostituiti con i dati di backup.\n"
+                                "Continuare con l'operazione di ripristino?")
+                     .arg(server->describe())
+               : QStringLiteral("Attenzione tutti i dati dell'archivio\n"
+                                "corrente saranno sostituiti con i dati di backup.\n"
+                                "Continuare con l'operazione di ripristino?");
+    const int answer = ui().message(QStringLiteral("Ripristino archivio di Backup"), question,
                                     Interaction::Icon::Warning, Interaction::Yes | Interaction::No, Interaction::No);
     if (answer != Interaction::Yes)
         return;
@@ -300,7 +306,8 @@ void TdlgBckRstBox::bRipristinaClick()
         TdlgBckRstBox* d;
         ~Done() { d->setWorking(d->m_restorePage, d->pbrst, false); }
     } done{this};
-    m_succeeded = restoreArchive(dataFolder, txtFromFile->text().trimmed(), observerOf(meEsitoRst, pbrst));
+    m_succeeded = restoreArchive(dataFolder, txtFromFile->text().trimmed(), observerOf(meEsitoRst, pbrst), nullptr,
+                                 server ? &*server : nullptr);
 }
 
 } // namespace zol

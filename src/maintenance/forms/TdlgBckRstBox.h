@@ -1,10 +1,13 @@
 #pragma once
 
+#include "archive/ServerConnection.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -31,6 +34,8 @@ public:
     QString extension;    // "ZIP" for a backup, "zip" for a restore
     QString targetFolder; // where backups go, with its trailing separator
     QString dataFolder;   // the archive's folder, with its trailing separator
+    // The server archive the program works on, when it is not the embedded one of dataFolder.
+    std::optional<ServerParams> server;
     // The backup takes the archive's table files (archiveTableFiles()); these patterns of the
     // old archive format (data and index files) are kept for callers but are not used.
     QStringList fileTypes;

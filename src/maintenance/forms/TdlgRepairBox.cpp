@@ -1,5 +1,7 @@
 #include "maintenance/forms/TdlgRepairBox.h"
 
+#include "archive/ServerConnection.h"
+#include "archive/Tdm.h"
 #include "interaction/EventPump.h"
 #include "interaction/Interaction.h"
 #include "maintenance/RepairTable.h"
@@ -167,13 +169,17 @@ void TdlgRepairBox::load(const QString& dataFolder)
 {
     m_dataFolder = dataFolder;
     SrcList->clear();
-    SrcList->addItems(repairableTables(dataFolder));
+    // On the server the tables are checked, not rebuilt: the ten tables of the archive.
+    SrcList->addItems(m_dm.isServerArchive() ? Tdm::tableNames() : repairableTables(dataFolder));
     setButtons();
 }
 
 int TdlgRepairBox::Prepara(const QString& dataFolder)
 {
     load(dataFolder);
+    if (m_dm.isServerArchive())
+        ui().message(QStringLiteral("Ripara archivi"), serverIntegrityNotice(*m_dm.serverParams()),
+                     Interaction::Icon::Information, Interaction::Ok, Interaction::Ok);
     return exec();
 }
 
@@ -225,7 +231,8 @@ void TdlgRepairBox::ExAllBtnClick()
 
 void TdlgRepairBox::repairProgress(const QString& name, int percent)
 {
-    Label1->setText(QStringLiteral(" Riparazione Tabella ") + name + QStringLiteral("..."));
+    Label1->setText((m_dm.isServerArchive() ? QStringLiteral(" Controllo Tabella ") : QStringLiteral(" Riparazione Tabella ")) +
+                    name + QStringLiteral("..."));
     ProgressGauge->setValue(percent);
 }
 
@@ -243,6 +250,15 @@ void TdlgRepairBox::btnRepairClick()
         w->setEnabled(false);
     }
     EventPump pump;
+    ServerConnection server;
+    if (m_dm.isServerArchive() && !server.open(*m_dm.serverParams())) {
+        Logs->appendPlainText(QStringLiteral("Collegamento con %1 non riuscito: %2")
+                                  .arg(m_dm.serverParams()->describe(), server.errorText()));
+        for (int i = 0; i < controls.size(); ++i)
+            controls.at(i)->setEnabled(enabled.at(i));
+        m_working = false;
+        return;
+    }
     for (int i = 0; i < DstList->count(); ++i) {
         const QString name = DstList->item(i)->text();
         Label1->setText(name);
@@ -250,10 +266,23 @@ void TdlgRepairBox::btnRepairClick()
         ProgressGauge->setValue(0);
         ProgressGauge->show();
         ui().processEvents();
-        const RepairOutcome r = RepairTable(m_dm, name, [this, &name, &pump](int percent) {
+        const auto progress = [this, &name, &pump](int percent) {
             repairProgress(name, percent);
             pump();
-        });
+        };
+        if (server.isOpen()) {
+            const RepairOutcome r = CheckServerTable(server, name, progress);
+            Logs->appendPlainText(QStringLiteral("Tabella ") + name +
+                                  (r.ok ? QStringLiteral(": Controllata, %1 righe lette.").arg(r.rowsReadable)
+                                        : QStringLiteral(": Errore durante il controllo.")));
+            if (!r.ok)
+                Logs->appendPlainText(QStringLiteral("    ") + r.reason);
+            ProgressGauge->hide();
+            ProgressGauge->setValue(0);
+            ui().processEvents();
+            continue;
+        }
+        const RepairOutcome r = RepairTable(m_dm, name, progress);
         Logs->appendPlainText(
             QStringLiteral("Tabella ") + name +
             (r.ok ? QStringLiteral(": Riparata.") : QStringLiteral(": Errore durante la riparazione.")));
