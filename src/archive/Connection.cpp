@@ -682,7 +682,7 @@ bool Connection::runServer(ServerStatement& s, SqlError* error)
     m_serverChanges = s.result.affected;
     if (!s.result.rows.isEmpty() && !s.result.columns.isEmpty() &&
         s.sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
-        m_serverLastId = s.result.rows.first().value(0).toLongLong();
+        m_serverLastId = s.result.rows.last().value(0).toLongLong(); // the last row, as on SQLite
     m_error = {};
     return true;
 }

@@ -236,6 +236,16 @@ private slots:
         QCOMPARE(second, first + 1);
         QCOMPARE(db.scalar(QStringLiteral("SELECT DENOMINAZIONE FROM IMPRESE WHERE ID_IMPRESA = ?"), {second}),
                  QVariant(QStringLiteral("BETA")));
+        // Several rows in one statement: the last one's key, as the embedded engine tells it.
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO IMPRESE (DENOMINAZIONE) SELECT DENOMINAZIONE FROM IMPRESE "
+                                       "ORDER BY ID_IMPRESA"),
+                        QVariantList{}));
+        QCOMPARE(db.changes(), 2);
+        QCOMPARE(db.lastInsertRowid(), second + 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT DENOMINAZIONE FROM IMPRESE WHERE ID_IMPRESA = ?"), {second + 2}),
+                 QVariant(QStringLiteral("BETA")));
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM IMPRESE WHERE ID_IMPRESA > ?"), QVariantList{second}));
+        QCOMPARE(db.changes(), 2);
         QVERIFY(db.exec(QStringLiteral("UPDATE IMPRESE SET PARTITA_IVA = '01234567890'"), QVariantList{}));
         QCOMPARE(db.changes(), 2);
         // A view's new row gets its key from the archive, and the row lands there.
@@ -243,9 +253,9 @@ private slots:
         dm.ttIMPRESE.append();
         dm.ttIMPRESE.setValue("DENOMINAZIONE", QStringLiteral("GAMMA"));
         QVERIFY2(dm.ttIMPRESE.post(), qPrintable(dm.ttIMPRESE.errorString()));
-        QCOMPARE(dm.ttIMPRESE.integer("ID_IMPRESA"), second + 1);
+        QCOMPARE(dm.ttIMPRESE.integer("ID_IMPRESA"), second + 3); // a key is never given twice
         QCOMPARE(test::ArchiveProbe(folder, QStringLiteral("IMPRESE"))
-                     .scalar(QStringLiteral("SELECT DENOMINAZIONE FROM IMPRESE WHERE ID_IMPRESA = ?"), {second + 1}),
+                     .scalar(QStringLiteral("SELECT DENOMINAZIONE FROM IMPRESE WHERE ID_IMPRESA = ?"), {second + 3}),
                  QVariant(QStringLiteral("GAMMA")));
         QVERIFY(dm.ttIMPRESE.remove());
         QCOMPARE(test::countRows(folder, QStringLiteral("IMPRESE")), 2);

@@ -26,6 +26,11 @@ ArchiveProbe::ArchiveProbe(const TestFolder& folder, const QString& table)
 
 bool ArchiveProbe::exec(const QString& sql, const QVariantList& params)
 {
+    return execGivingKeys(m_db, sql, params);
+}
+
+bool execGivingKeys(Connection& m_db, const QString& sql, const QVariantList& params)
+{
     if (!m_db.isServer())
         return m_db.exec(sql, params);
     static const QRegularExpression insert(

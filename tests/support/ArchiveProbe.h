@@ -30,6 +30,10 @@ private:
     Connection m_db;
 };
 
+// Runs a statement on db; an insert that gives a table's key is let through on the server, whose
+// numbering then goes on above it (as the embedded engine's does).
+bool execGivingKeys(Connection& db, const QString& sql, const QVariantList& params = {});
+
 // The rows of a table of the folder's archive, read beside the data module.
 int countRows(const TestFolder& folder, const QString& table);
 
