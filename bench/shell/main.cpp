@@ -7,13 +7,13 @@
 #include "SyntheticArchive.h"
 
 #include "app/forms/Startup.h"
+#include "app/forms/TdlgImpostazioni.h"
 #include "app/forms/TfrmMain.h"
 #include "archive/Connection.h"
 #include "archive/Installer.h"
 #include "archive/Schema.h"
 #include "archive/Settings.h"
 #include "archive/Tdm.h"
-#include "archive/forms/TdlgImpostazioni.h"
 #include "filings/FilingLifecycle.h"
 #include "interaction/Interaction.h"
 

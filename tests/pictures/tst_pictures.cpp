@@ -8,11 +8,11 @@
 #include "app/forms/HintSettings.h"
 #include "app/forms/Startup.h"
 #include "app/forms/TdlgAboutBox.h"
+#include "app/forms/TdlgImpostazioni.h"
 #include "app/forms/TdlgMemo.h"
 #include "app/forms/TfrmMain.h"
 #include "archive/Settings.h"
 #include "archive/Tdm.h"
-#include "archive/forms/TdlgImpostazioni.h"
 #include "filings/FilingLifecycle.h"
 #include "interaction/forms/TdlgPassword.h"
 

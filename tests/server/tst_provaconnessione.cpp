@@ -7,11 +7,11 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolder.h"
 
+#include "app/forms/TdlgImpostazioni.h"
 #include "archive/Schema.h"
 #include "archive/ServerConnection.h"
 #include "archive/ServerSchema.h"
 #include "archive/Tdm.h"
-#include "archive/forms/TdlgImpostazioni.h"
 
 #include <QComboBox>
 #include <QFile>

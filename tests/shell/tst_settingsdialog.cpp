@@ -6,8 +6,8 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolder.h"
 
+#include "app/forms/TdlgImpostazioni.h"
 #include "archive/Tdm.h"
-#include "archive/forms/TdlgImpostazioni.h"
 #include "forms/ComuneChooser.h"
 
 #include <QAbstractItemView>

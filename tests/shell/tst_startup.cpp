@@ -7,10 +7,10 @@
 #include "support/TestFolder.h"
 
 #include "app/forms/Startup.h"
+#include "app/forms/TdlgImpostazioni.h"
 #include "app/forms/TfrmMain.h"
 #include "archive/Settings.h"
 #include "archive/Tdm.h"
-#include "archive/forms/TdlgImpostazioni.h"
 #include "interaction/forms/QtInteraction.h"
 
 #include <QAbstractItemView>

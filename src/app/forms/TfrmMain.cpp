@@ -2,10 +2,10 @@
 
 #include "app/forms/DenunceListModel.h"
 #include "app/forms/TdlgAboutBox.h"
+#include "app/forms/TdlgImpostazioni.h"
 #include "app/forms/TdlgMemo.h"
 #include "archive/Settings.h"
 #include "archive/Tdm.h"
-#include "archive/forms/TdlgImpostazioni.h"
 #include "filings/FilingLifecycle.h"
 #include "filings/forms/TdlgDenunce.h"
 #include "forms/DatasetBinder.h"

@@ -1,8 +1,8 @@
-#include "archive/forms/TdlgImpostazioni.h"
+#include "app/forms/TdlgImpostazioni.h"
 
+#include "app/forms/ArchiveGroup.h"
 #include "archive/ArchiveSettings.h"
 #include "archive/Tdm.h"
-#include "archive/forms/ArchiveGroup.h"
 #include "fiscal/CodeLengthRules.h"
 #include "forms/ComuneChooser.h"
 #include "forms/FormLayout.h"

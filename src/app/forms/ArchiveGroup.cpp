@@ -1,4 +1,4 @@
-#include "archive/forms/ArchiveGroup.h"
+#include "app/forms/ArchiveGroup.h"
 
 #include "archive/ServerConnection.h"
 #include "archive/ServerSchema.h"
