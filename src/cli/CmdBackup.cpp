@@ -14,18 +14,15 @@ int runBackup(const QStringList& arguments)
 {
     QStringList args = arguments;
     std::optional<ServerParams> server;
-    if (!takeServerOption(&args, &server))
+    if (!takeServerOptionForFolder(&args, &server)) // with --server no CARTELLA: the current folder
         return 2;
-    // With --server the current folder is the program folder: no CARTELLA.
-    if (server)
-        args.prepend(currentProgramFolder());
     if (args.isEmpty() || args.size() > 2) {
         err() << "uso: zolctl backup CARTELLA [FILE]\n"
                  "     zolctl backup --server DSN [FILE]\n";
         return 2;
     }
-    const QString folder = programFolderArgument(args.at(0));
-    if (folder.isEmpty() || (!server && !serverOfFolder(folder, &server)))
+    const QString folder = archiveFolderArgument(args.at(0), &server);
+    if (folder.isEmpty())
         return 1;
     QString target;
     if (args.size() == 2) {

@@ -77,11 +77,9 @@ int runRender(const QStringList& args)
 {
     QStringList rest = args;
     std::optional<ServerParams> server;
-    if (!takeServerOption(&rest, &server))
-        return 2;
     // With --server the current folder is the program folder (its templates, its ZOL.INI).
-    if (server)
-        rest.prepend(currentProgramFolder());
+    if (!takeServerOptionForFolder(&rest, &server))
+        return 2;
     QString pdf, denuncia;
     for (int i = 0; i < rest.size();) {
         const QString& a = rest.at(i);

@@ -42,17 +42,15 @@ int runRepair(const QStringList& arguments)
 {
     QStringList args = arguments;
     std::optional<ServerParams> server;
-    if (!takeServerOption(&args, &server))
+    if (!takeServerOptionForFolder(&args, &server)) // with --server no CARTELLA: the current folder
         return 2;
-    if (server)
-        args.prepend(currentProgramFolder());
     if (args.isEmpty()) {
         err() << "uso: zolctl repair CARTELLA [TABELLA...]\n"
                  "     zolctl repair --server DSN [TABELLA...]\n";
         return 2;
     }
-    const QString folder = programFolderArgument(args.at(0));
-    if (folder.isEmpty() || (!server && !serverOfFolder(folder, &server)))
+    const QString folder = archiveFolderArgument(args.at(0), &server);
+    if (folder.isEmpty())
         return 1;
     if (server)
         return checkServer(*server, args.mid(1));

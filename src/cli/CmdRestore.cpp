@@ -14,17 +14,15 @@ int runRestore(const QStringList& arguments)
 {
     QStringList args = arguments;
     std::optional<ServerParams> server;
-    if (!takeServerOption(&args, &server))
+    if (!takeServerOptionForFolder(&args, &server)) // with --server no CARTELLA: the current folder
         return 2;
-    if (server)
-        args.prepend(currentProgramFolder());
     if (args.size() != 2) {
         err() << "uso: zolctl restore CARTELLA FILE\n"
                  "     zolctl restore --server DSN FILE\n";
         return 2;
     }
-    const QString folder = programFolderArgument(args.at(0));
-    if (folder.isEmpty() || (!server && !serverOfFolder(folder, &server)))
+    const QString folder = archiveFolderArgument(args.at(0), &server);
+    if (folder.isEmpty())
         return 1;
     ConfirmingInteraction batch;
     InteractionGuard guard(&batch);

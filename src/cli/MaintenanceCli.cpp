@@ -95,4 +95,21 @@ bool serverOfFolder(const QString& folder, std::optional<ServerParams>* server)
     return true;
 }
 
+bool takeServerOptionForFolder(QStringList* args, std::optional<ServerParams>* server)
+{
+    if (!takeServerOption(args, server))
+        return false;
+    if (*server)
+        args->prepend(currentProgramFolder());
+    return true;
+}
+
+QString archiveFolderArgument(const QString& argument, std::optional<ServerParams>* server)
+{
+    const QString folder = programFolderArgument(argument);
+    if (folder.isEmpty() || (!*server && !serverOfFolder(folder, server)))
+        return {};
+    return folder;
+}
+
 } // namespace zol::cli

@@ -34,6 +34,15 @@ bool takeServerOption(QStringList* args, std::optional<ServerParams>* server);
 // The current folder, as a program folder (with its trailing separator).
 QString currentProgramFolder();
 
+// takeServerOption for the commands whose first word is the program folder: with --server the
+// current folder is put in its place.
+bool takeServerOptionForFolder(QStringList* args, std::optional<ServerParams>* server);
+
+// The program folder named by argument and the archive it works on: the server given with --server,
+// else the one its ZOL.INI chooses, else its own tables. Empty, with the message written, when the
+// folder or its [ARCHIVIO] cannot be used.
+QString archiveFolderArgument(const QString& argument, std::optional<ServerParams>* server);
+
 // The server archive that the ZOL.INI of folder chooses ([ARCHIVIO] MOTORE=POSTGRESQL); left empty
 // for the embedded archive. False, with the message written, when [ARCHIVIO] cannot be used.
 bool serverOfFolder(const QString& folder, std::optional<ServerParams>* server);
