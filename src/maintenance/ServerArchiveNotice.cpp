@@ -11,16 +11,6 @@ QString serverArchiveNotice(const Tdm& dm, FileMaintenance utility)
         return {};
     const QString where = dm.serverParams()->describe();
     switch (utility) {
-    case FileMaintenance::Backup:
-        return QStringLiteral("L'archivio è sul server PostgreSQL (%1): i file della cartella dei dati non sono "
-                              "l'archivio. Il salvataggio si fa sul server (pg_dump) oppure con «zolctl server "
-                              "esporta».")
-            .arg(where);
-    case FileMaintenance::Restore:
-        return QStringLiteral("L'archivio è sul server PostgreSQL (%1): un salvataggio non si ripristina nella "
-                              "cartella dei dati. Si ripristina sul server oppure con «zolctl server importa» in un "
-                              "database nuovo.")
-            .arg(where);
     case FileMaintenance::Repair:
         return QStringLiteral("L'archivio è sul server PostgreSQL (%1), che custodisce da sé l'integrità delle sue "
                               "tabelle: non c'è nulla da riparare.")

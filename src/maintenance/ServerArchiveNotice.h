@@ -6,12 +6,13 @@ namespace zol {
 
 class Tdm;
 
-// The utilities that work on the table files of dati/: on a server archive those files are not
-// the archive, and the utilities must not touch them as if they were.
-enum class FileMaintenance { Backup, Restore, Repair };
+// The utilities that work on the table files of dati/ themselves: on a server archive those files
+// are not the archive, and the utilities must not touch them as if they were. (Backup and restore
+// work on both archives: they move the tables through the same zip.)
+enum class FileMaintenance { Repair };
 
-// The text that says why the utility does not run on the server archive, and what to do instead;
-// empty on the embedded archive.
+// The text that says why the utility does not run on the server archive; empty on the embedded
+// archive.
 QString serverArchiveNotice(const Tdm& dm, FileMaintenance utility);
 
 // Shows that text through the seam and returns true on a server archive; false (nothing shown)

@@ -343,20 +343,12 @@ private slots:
         }
     }
 
-    // Backup, restore and repair work on the table files of dati/: on a server archive they say
-    // why they do not run there and what to do instead; on the embedded archive they go on.
+    // The repair of a table file: on a server archive it says why it does not run there; on the
+    // embedded archive it goes on.
     void fileUtilitiesOnTheServerArchive_data()
     {
         QTest::addColumn<int>("utility");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("backup") << int(FileMaintenance::Backup)
-                                << "L'archivio è sul server PostgreSQL (%1): i file della cartella dei dati non sono "
-                                   "l'archivio. Il salvataggio si fa sul server (pg_dump) oppure con «zolctl server "
-                                   "esporta».";
-        QTest::newRow("restore") << int(FileMaintenance::Restore)
-                                 << "L'archivio è sul server PostgreSQL (%1): un salvataggio non si ripristina nella "
-                                    "cartella dei dati. Si ripristina sul server oppure con «zolctl server importa» in "
-                                    "un database nuovo.";
         QTest::newRow("repair") << int(FileMaintenance::Repair)
                                 << "L'archivio è sul server PostgreSQL (%1), che custodisce da sé l'integrità delle sue "
                                    "tabelle: non c'è nulla da riparare.";
