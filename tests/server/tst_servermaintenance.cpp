@@ -1,4 +1,5 @@
 #include "ArchiveFixture.h"
+#include "TableRows.h"
 #include "support/ScriptedInteraction.h"
 
 #include "archive/ArchiveSettings.h"
@@ -44,8 +45,6 @@ private:
     // zolctl run in workDir (when given), with PGPASSFILE set to passFile (when given).
     int zolctl(const QStringList& args, QString* out = nullptr, QString* err = nullptr,
                const QString& workDir = QString(), const QString& passFile = QString());
-    static QStringList embeddedRows(const QString& dataFolder, const TableDef& table);
-    static QStringList serverRows(ServerConnection& c, const TableDef& table);
     static QHash<QString, QStringList> serverArchive(ServerConnection& c);
     // An archive with rows in all ten tables (a deleted filing among them), made by the program's
     // own routines, then change run on it, and closed.
@@ -137,45 +136,6 @@ int TestServerMaintenance::zolctl(const QStringList& args, QString* out, QString
     if (err)
         *err = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-QStringList TestServerMaintenance::embeddedRows(const QString& dataFolder, const TableDef& table)
-{
-    Connection db;
-    if (!db.open(dataFolder + table.fileName(), false, true))
-        return {QStringLiteral("not readable: ") + db.error().text};
-    QStringList names;
-    for (const ColumnDef& c : table.columns)
-        names << c.name;
-    Statement s =
-        db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(','), table.name, table.keyColumn));
-    QStringList rows;
-    while (s.step()) {
-        QStringList values;
-        for (int i = 0; i < names.size(); ++i)
-            values << (s.value(i).isNull() ? QStringLiteral("<null>") : s.value(i).toString());
-        rows << values.join('|');
-    }
-    return rows;
-}
-
-QStringList TestServerMaintenance::serverRows(ServerConnection& c, const TableDef& table)
-{
-    QStringList names;
-    for (const ColumnDef& col : table.columns)
-        names << col.name;
-    QList<QVariantList> result;
-    if (!c.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(','), table.name, table.keyColumn), {},
-                 &result))
-        return {QStringLiteral("not readable: ") + c.errorText()};
-    QStringList rows;
-    for (const QVariantList& r : result) {
-        QStringList values;
-        for (const QVariant& v : r)
-            values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        rows << values.join('|');
-    }
-    return rows;
 }
 
 QHash<QString, QStringList> TestServerMaintenance::serverArchive(ServerConnection& c)

@@ -1,4 +1,5 @@
 #include "ArchiveFixture.h"
+#include "TableRows.h"
 
 #include "archive/ArchiveSettings.h"
 #include "archive/Connection.h"
@@ -56,8 +57,6 @@ private:
     int zolctl(const QStringList& args, QString* out = nullptr, QString* err = nullptr);
     // Every row of a table, ordered by key, one line each with the values separated by '|' and
     // NULL as "<null>".
-    static QStringList embeddedRows(const QString& dataFolder, const TableDef& table);
-    static QStringList serverRows(ServerConnection& c, const TableDef& table);
     // An archive with rows in all ten tables, made by the program's own routines.
     static bool fillArchive(ArchiveFixture& a);
 
@@ -139,45 +138,6 @@ int TestServerTransfer::zolctl(const QStringList& args, QString* out, QString* e
     if (err)
         *err = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-QStringList TestServerTransfer::embeddedRows(const QString& dataFolder, const TableDef& table)
-{
-    Connection db;
-    if (!db.open(dataFolder + table.fileName(), false, true))
-        return {QStringLiteral("not readable: ") + db.error().text};
-    QStringList names;
-    for (const ColumnDef& c : table.columns)
-        names << c.name;
-    Statement s =
-        db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(','), table.name, table.keyColumn));
-    QStringList rows;
-    while (s.step()) {
-        QStringList values;
-        for (int i = 0; i < names.size(); ++i)
-            values << (s.value(i).isNull() ? QStringLiteral("<null>") : s.value(i).toString());
-        rows << values.join('|');
-    }
-    return rows;
-}
-
-QStringList TestServerTransfer::serverRows(ServerConnection& c, const TableDef& table)
-{
-    QStringList names;
-    for (const ColumnDef& col : table.columns)
-        names << col.name;
-    QList<QVariantList> result;
-    if (!c.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(','), table.name, table.keyColumn), {},
-                 &result))
-        return {QStringLiteral("not readable: ") + c.errorText()};
-    QStringList rows;
-    for (const QVariantList& r : result) {
-        QStringList values;
-        for (const QVariant& v : r)
-            values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        rows << values.join('|');
-    }
-    return rows;
 }
 
 bool TestServerTransfer::fillArchive(ArchiveFixture& a)
