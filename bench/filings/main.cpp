@@ -5,6 +5,7 @@
 // progress bar moved and the window was repainted meanwhile.
 //   bench_filings [filings] [requests per filing] [requests to copy]   (default 10 10000 1000)
 
+#include "BenchSupport.h"
 #include "SyntheticArchive.h"
 
 #include "app/forms/WindowCalls.h"
@@ -29,15 +30,9 @@
 #include <ctime>
 
 using namespace zol;
+using zol::bench::cpuMs;
 
 namespace {
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 struct Timer
 {

@@ -3,6 +3,7 @@
 // search, and to add and remove a row; and the municipality chooser's answer to each key.
 //   bench_forms [persons]        (default 100000)
 
+#include "BenchSupport.h"
 #include "SyntheticArchive.h"
 
 #include "archive/DatasetModel.h"
@@ -25,17 +26,9 @@
 #include <ctime>
 
 using namespace zol;
+using namespace zol::bench;
 
 namespace {
-
-// The processor time of this program: the machine the figures are taken on may be shared, and
-// the wall time then counts the others' work too. Both are printed.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 struct Timer
 {

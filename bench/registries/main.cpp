@@ -6,6 +6,7 @@
 //   (default 100000 20000 20000 100000)
 //   BENCH_PICTURE=file.png: the applicants window as it opens, saved as a picture.
 
+#include "BenchSupport.h"
 #include "SyntheticArchive.h"
 
 #include "archive/Installer.h"
@@ -33,15 +34,9 @@
 #include <vector>
 
 using namespace zol;
+using namespace zol::bench;
 
 namespace {
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 // Wall and processor time: the machine may be shared, and the wall time then counts others' work.
 struct Timer

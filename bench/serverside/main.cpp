@@ -14,6 +14,7 @@
 // zoladmin and zol); without it a throwaway cluster is started with that script and removed at
 // the end.
 
+#include "BenchSupport.h"
 #include "SyntheticArchive.h"
 
 #include "app/forms/WindowCalls.h"
@@ -42,15 +43,9 @@
 #include <vector>
 
 using namespace zol;
+using namespace zol::bench;
 
 namespace {
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 QString machineLoad()
 {
@@ -59,21 +54,6 @@ QString machineLoad()
         return QStringLiteral("sconosciuto");
     return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
-
-// Answers every question with its default, lets events through, opens no folder and no preview.
-class BenchInteraction : public QuietInteraction
-{
-public:
-    int message(const QString&, const QString& text, Icon, int, int defaultButton) override
-    {
-        messages << text;
-        return defaultButton;
-    }
-    void processEvents() override { QCoreApplication::processEvents(); }
-    bool openUrl(const QUrl&) override { return true; }
-    bool previewReport(const ReportRequest&) override { return true; }
-    QStringList messages;
-};
 
 // One timed run: wall and processor milliseconds.
 struct Run

@@ -5,6 +5,7 @@
 //
 //     bench_transmission [--requests N] [--persons M]
 
+#include "BenchSupport.h"
 #include "SyntheticArchive.h"
 
 #include "archive/Installer.h"
@@ -27,24 +28,9 @@
 #include <ctime>
 
 using namespace zol;
+using zol::bench::BenchInteraction;
 
 namespace {
-
-// The user of the benchmark: answers every question with its default, lets events through as
-// the program does, and counts what it was told.
-class BenchInteraction : public QuietInteraction
-{
-public:
-    int message(const QString&, const QString& text, Icon, int, int defaultButton) override
-    {
-        messages << text;
-        return defaultButton;
-    }
-    void processEvents() override { QCoreApplication::processEvents(); }
-    bool openUrl(const QUrl&) override { return true; }
-    bool previewReport(const ReportRequest&) override { return true; }
-    QStringList messages;
-};
 
 // Resident memory in kB, from the kernel's account of this process (Linux).
 qlonglong statusKb(const char* key)

@@ -5,6 +5,7 @@
 //
 //     bench_verifica [--requests N] [--persons M] [--runs R]
 
+#include "BenchSupport.h"
 #include "SyntheticArchive.h"
 
 #include "archive/Installer.h"
@@ -21,22 +22,9 @@
 #include <ctime>
 
 using namespace zol;
+using zol::bench::BenchInteraction;
 
 namespace {
-
-class BenchInteraction : public QuietInteraction
-{
-public:
-    int message(const QString&, const QString& text, Icon, int, int defaultButton) override
-    {
-        messages << text;
-        return defaultButton;
-    }
-    void processEvents() override { QCoreApplication::processEvents(); }
-    bool openUrl(const QUrl&) override { return true; }
-    bool previewReport(const ReportRequest&) override { return true; }
-    QStringList messages;
-};
 
 qint64 cpuMs()
 {
