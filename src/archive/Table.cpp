@@ -171,6 +171,7 @@ bool Table::readRows(QList<Row>& rows)
     Statement s = m_dm->db().prepare(sql);
     if (!s.isValid()) {
         setError(QStringLiteral("Lettura di %1 non riuscita: %2").arg(fileName(), m_dm->db().error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     }
     if (m_master)
@@ -185,6 +186,7 @@ bool Table::readRows(QList<Row>& rows)
     }
     if (s.error().isError()) {
         setError(QStringLiteral("Lettura di %1 non riuscita: %2").arg(fileName(), s.error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     }
     return true;
@@ -314,6 +316,7 @@ bool Table::insertRow(Row& row)
     const bool plainKey = keyField >= 0 && m_fields.at(keyField).type != ColumnType::AutoInc;
     const auto failed = [&](const QString& why) {
         setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), why));
+        m_serverLost = m_dm->db().error().serverLost;
         if (plainKey) {
             db.exec(QStringLiteral("ROLLBACK TO zol_insert"));
             db.exec(QStringLiteral("RELEASE zol_insert"));
@@ -322,6 +325,7 @@ bool Table::insertRow(Row& row)
     };
     if (plainKey && !db.exec(QStringLiteral("SAVEPOINT zol_insert"))) {
         setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), db.error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     }
     qint64 rowid = 0;
@@ -430,6 +434,7 @@ bool Table::guardedWrite(const QString& statement, QVariantList values, const Ro
         }
         if (!db.exec(statement + QStringLiteral(" WHERE ") + guard.join(QStringLiteral(" AND ")), all)) {
             setError(failure.arg(fileName(), db.error().text));
+            m_serverLost = m_dm->db().error().serverLost;
             return -1;
         }
         return db.changes();
@@ -441,6 +446,7 @@ bool Table::guardedWrite(const QString& statement, QVariantList values, const Ro
     switch (compareStored(asRead, &raw)) {
     case Stored::Failed:
         setError(failure.arg(fileName(), db.error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     case Stored::Gone:
     case Stored::Changed:
