@@ -4,9 +4,9 @@
 #include "forms/FormLayout.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 
 #include <algorithm>
 
@@ -15,6 +15,12 @@ namespace zol {
 QString refreshHint()
 {
     return QStringLiteral("Legge di nuovo l'elenco dall'archivio, con le modifiche degli altri utenti (F5)");
+}
+
+QString refreshListHint()
+{
+    return QStringLiteral("Premere F5 per leggere di nuovo l'elenco dall'archivio, con le modifiche degli altri "
+                          "utenti.");
 }
 
 QPushButton* refreshButton(const QString& text)
@@ -27,16 +33,31 @@ QPushButton* refreshButton(const QString& text)
     return b;
 }
 
-QShortcut* installRefresh(QWidget* window, const std::function<void()>& reread, QPushButton* button)
+QAction* installRefresh(QWidget* window, const QList<QAbstractItemView*>& lists, const std::function<void()>& reread,
+                        QAbstractButton* button)
 {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), window);
-    shortcut->setObjectName(QStringLiteral("scAggiorna"));
-    // The window and whatever it holds: a grid, a field, a button with the focus.
-    shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, window, reread);
+    auto* action = new QAction(QStringLiteral("Aggiorna"), window);
+    action->setObjectName(QStringLiteral("actAggiorna"));
+    action->setShortcut(QKeySequence(Qt::Key_F5));
+    // The window and whatever has the focus in it: a grid, a field, a button.
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setToolTip(refreshHint());
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, window, [reread] { reread(); });
     if (button)
-        QObject::connect(button, &QPushButton::clicked, window, reread);
-    return shortcut;
+        QObject::connect(button, &QAbstractButton::clicked, window, [reread] { reread(); });
+    for (QAbstractItemView* list : lists) {
+        list->addAction(action);
+        list->setContextMenuPolicy(Qt::ActionsContextMenu);
+        if (button)
+            continue;
+        for (QWidget* w : {static_cast<QWidget*>(list), list->viewport()}) {
+            const QString hint = w->toolTip();
+            if (w == list || !hint.isEmpty())
+                w->setToolTip(hint.isEmpty() ? refreshListHint() : hint + QStringLiteral("\n\n") + refreshListHint());
+        }
+    }
+    return action;
 }
 
 bool rereadKeepingPlace(QAbstractItemView* view, const std::function<bool()>& reread,

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 
+class QAbstractButton;
 class QAbstractItemView;
+class QAction;
 class QPushButton;
-class QShortcut;
 class QWidget;
 
 namespace zol {
@@ -19,17 +21,20 @@ class Dataset;
 // place, or the last one), and the list keeps its scroll position.
 //
 //     QPushButton* bAggiorna = refreshButton(QStringLiteral("A&ggiorna"));
-//     installRefresh(this, guarded(m_dm, [this] { rereadList(); }), bAggiorna);
+//     installRefresh(this, {grid}, guarded(m_dm, [this] { rereadList(); }), bAggiorna);
 
-// The hint of the button and of the lists that have no button.
+// The hint of the button.
 QString refreshHint();
+// What the hint of a list says when its window has no button "Aggiorna".
+QString refreshListHint();
 
 // A button for the window's button row; text carries an Alt letter free in its window.
 QPushButton* refreshButton(const QString& text);
 
-// F5 anywhere in window runs reread, and so does button when given. The window's lists that have
-// no button of their own say so in their hint (see refreshHint()).
-QShortcut* installRefresh(QWidget* window, const std::function<void()>& reread, QPushButton* button = nullptr);
+// F5 anywhere in window runs reread, and so do the item "Aggiorna" of the lists' context menu and
+// button, when given. Without a button, the lists' hints name F5 (refreshListHint()).
+QAction* installRefresh(QWidget* window, const QList<QAbstractItemView*>& lists, const std::function<void()>& reread,
+                        QAbstractButton* button = nullptr);
 
 // Reads a list's rows again keeping the user's place: reread() reads them (false: they could
 // not be read and the list stays as reread() left it), keyOf(row) is the entry of a row (0 for

@@ -44,7 +44,6 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
     connect(bModifica, &QPushButton::clicked, this, guarded(m_dm, [this] { bModificaClick(); }));
     connect(bElimina, &QPushButton::clicked, this, guarded(m_dm, [this] { bEliminaClick(); }));
     connect(bStampa, &QPushButton::clicked, this, guarded(m_dm, [this] { bStampaClick(); }));
-    installRefresh(this, guarded(m_dm, [this] { bAggiornaClick(); }), bAggiorna);
     connect(bUscita, &QPushButton::clicked, this, &QDialog::accept);
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(4);
@@ -61,6 +60,7 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
     grid->setListModel(m_list);
     grid->setColumnWidths(widths);
     connect(grid, &DataGrid::rowActivated, this, guarded(m_dm, [this] { bModificaClick(); }));
+    installRefresh(this, {grid}, guarded(m_dm, [this] { bAggiornaClick(); }), bAggiorna);
 
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("TabSheet1"));

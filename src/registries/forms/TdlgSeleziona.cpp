@@ -47,7 +47,8 @@ TdlgSeleziona::TdlgSeleziona(Tdm& dm, QChar kind, QWidget* parent) : QDialog(par
     bAggiorna = refreshButton(QStringLiteral("A&ggiorna"));
     bAnnulla = registryButton(QStringLiteral("&Annulla"), QStringLiteral("bAnnulla"));
     connect(bSeleziona, &QPushButton::clicked, this, &TdlgSeleziona::GridSelDblClick);
-    installRefresh(this, [this] { bAggiornaClick(); }, bAggiorna);
+    installRefresh(
+        this, {GridSel}, [this] { bAggiornaClick(); }, bAggiorna);
     connect(bAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bAggiorna);
