@@ -14,6 +14,7 @@
 #include "forms/DataGrid.h"
 #include "registries/forms/RegistryListWindow.h"
 #include "registries/forms/TdlgSeleziona.h"
+#include "requests/forms/TdlgRichiesta.h"
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -42,6 +43,8 @@ struct ListWindow
     std::function<QWidget*(Tdm&)> open;
     QString gridName;
     int nameShownIn; // the grid's column that shows the name
+    // Gives an entry another name, as another clerk would; empty: nameColumn of the entry's row.
+    std::function<bool(Tdm&, qlonglong key, const QString& name)> rename = {};
 };
 
 qlonglong insert(Tdm& dm, const QString& sql, const QVariantList& values)
@@ -57,6 +60,26 @@ void filingOfTheWindow(Tdm& dm)
     insert(dm, QStringLiteral("INSERT INTO DENUNCE (ANNO, PROGRESSIVO, DESCRIZIONE, STATO) VALUES (2020, 1, ?, 'A')"),
            {QStringLiteral("Denuncia n. 1 / 2020")});
     dm.ttDENUNCE.refresh();
+}
+
+// The request whose editor is shown, in the filing of the window.
+void requestOfTheEditor(Tdm& dm)
+{
+    insert(dm,
+           QStringLiteral("INSERT INTO RICHIESTE (ID_DENUNCIA, TIPO_REC, NUMERO_PROTOCOLLO, INDIRIZZO) "
+                          "VALUES ((SELECT MIN(ID_DENUNCIA) FROM DENUNCE), '1', 'P/1', 'VIA ROMA 1')"),
+           {});
+}
+
+// The request editor on its request, as "Modifica" of the filing window opens it, on a page.
+QWidget* requestEditor(Tdm& dm, int page)
+{
+    dm.ttDENUNCE.first();
+    if (!dm.ttRICHIESTE.first() || !dm.StartTransaction() || !dm.ttRICHIESTE.edit())
+        qWarning("the request cannot be edited: %s", qPrintable(dm.ttRICHIESTE.errorString()));
+    auto* editor = new TdlgRichiesta(dm);
+    editor->pages()->setCurrentIndex(page);
+    return editor;
 }
 
 QMap<QString, ListWindow> listWindows()
@@ -128,6 +151,32 @@ QMap<QString, ListWindow> listWindows()
                   return chooser;
               },
               QStringLiteral("gridDenunce"), 1});
+    // The request editor's detail lists.
+    const auto unit = [](Tdm& dm, const QString& code, const QString& name) {
+        return insert(dm,
+                      QStringLiteral("INSERT INTO CATASTO (ID_RICHIESTA, TIPO_UNITA, FOGLIO, PARTICELLA) "
+                                     "VALUES ((SELECT MIN(ID_RICHIESTA) FROM RICHIESTE), 'F', ?, ?)"),
+                      {name, code});
+    };
+    const auto companyLink = [company](Tdm& dm, const QString& code, const QString& name) {
+        const qlonglong id = company(dm, code, name);
+        return insert(dm,
+                      QStringLiteral("INSERT INTO MDIMPR (ID_RICHIESTA, ID_IMPRESA) "
+                                     "VALUES ((SELECT MIN(ID_RICHIESTA) FROM RICHIESTE), ?)"),
+                      {id});
+    };
+    w.insert(QStringLiteral("Richiesta: dati catastali"),
+             {QStringLiteral("CATASTO"), QStringLiteral("ID_CATASTO"), QStringLiteral("FOGLIO"), unit,
+              [](Tdm& dm) { return requestEditor(dm, 3); }, QStringLiteral("gridCatasto"), 2});
+    w.insert(
+        QStringLiteral("Richiesta: imprese"),
+        {QStringLiteral("MDIMPR"), QStringLiteral("ID_MDIMPR"), QString(), companyLink,
+         [](Tdm& dm) { return requestEditor(dm, 4); }, QStringLiteral("gridImprese"), 0,
+         // The link changed to another company (the names are read with the rows shown).
+         [company](Tdm& dm, qlonglong link, const QString& name) {
+             const qlonglong other = company(dm, QStringLiteral("C0"), name);
+             return dm.db().exec(QStringLiteral("UPDATE MDIMPR SET ID_IMPRESA = ? WHERE ID_MDIMPR = ?"), {other, link});
+         }});
     w.insert(QStringLiteral("Finestra principale: denunce"),
              {QStringLiteral("DENUNCE"), QStringLiteral("ID_DENUNCIA"), QStringLiteral("DESCRIZIONE"), filing,
               [](Tdm& dm) {
@@ -189,6 +238,12 @@ void TestListRefresh::f5ShowsOtherClerksWork()
     dm.DataModuleCreate();
     ScriptedInteraction user;
     filingOfTheWindow(dm);
+    const bool editor = list.table == QLatin1String("CATASTO") || list.table == QLatin1String("MDIMPR");
+    if (editor && !TestFolder::serverArchive())
+        QSKIP("on the embedded archive the editor's transaction keeps the files it has read locked: another clerk "
+              "saves in them only after it ends");
+    if (editor)
+        requestOfTheEditor(dm);
     const qlonglong alfa = list.add(dm, QStringLiteral("C1"), QStringLiteral("ALFA"));
     list.add(dm, QStringLiteral("C2"), QStringLiteral("BETA"));
     const qlonglong gamma = list.add(dm, QStringLiteral("C3"), QStringLiteral("GAMMA"));
@@ -223,8 +278,12 @@ void TestListRefresh::f5ShowsOtherClerksWork()
     // Another clerk, on the same archive.
     Tdm other(folder.path());
     other.DataModuleCreate();
-    QVERIFY(other.db().exec(
-        QStringLiteral("UPDATE %1 SET %2 = 'ALFIO' WHERE %3 = ?").arg(list.table, list.nameColumn, list.key), {alfa}));
+    if (list.rename)
+        QVERIFY(list.rename(other, alfa, QStringLiteral("ALFIO")));
+    else
+        QVERIFY(other.db().exec(
+            QStringLiteral("UPDATE %1 SET %2 = 'ALFIO' WHERE %3 = ?").arg(list.table, list.nameColumn, list.key),
+            {alfa}));
     QVERIFY(other.db().exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(list.table, list.key), {gamma}));
     list.add(other, QStringLiteral("C9"), QStringLiteral("ZETA"));
     QCOMPARE(shownNames(grid, list.nameShownIn), before);
