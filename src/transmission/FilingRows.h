@@ -12,12 +12,12 @@
 
 namespace zol::transmission_detail {
 
-// The requests with their applicants (party columns P).
+// The requests with their applicants (party columns P); %1 the party's columns, %2 its joins.
 inline const QString kRequestsSql = QStringLiteral(
     "SELECT R.ID_RICHIESTA, R.TIPO_REC, R.QUALIFICA_RICHIEDENTE, R.TIPOLOGIA_INTERVENTO, R.NUMERO_PROTOCOLLO, "
     "R.TIPOLOGIA_RICHIESTA, R.DATA_PRESENTAZIONE, R.DATA_INIZIO, R.DATA_FINE, R.INDIRIZZO, "
     "R.ID_RICHIEDENTE AS REQ_RICHIEDENTE, %1 "
-    "FROM RICHIESTE R LEFT JOIN RICHIEDENTI P ON P.ID_RICHIEDENTE = R.ID_RICHIEDENTE "
+    "FROM RICHIESTE R LEFT JOIN RICHIEDENTI P ON P.ID_RICHIEDENTE = R.ID_RICHIEDENTE %2 "
     "WHERE R.ID_DENUNCIA = :d ORDER BY R.ID_RICHIESTA");
 // The links whose registry id is empty are the ones the generation deletes before it reads
 // (EliminaLegamiOrfani): they are never read, so that a check that deletes nothing sees the
@@ -25,7 +25,7 @@ inline const QString kRequestsSql = QStringLiteral(
 inline const QString kBeneficiariesSql =
     QStringLiteral("SELECT B.ID_RICHIESTA, B.QUALIFICA, %1 FROM BENEFICIARI B "
                    "JOIN RICHIESTE R ON R.ID_RICHIESTA = B.ID_RICHIESTA LEFT JOIN "
-                   "RICHIEDENTI P ON P.ID_RICHIEDENTE = B.ID_RICHIEDENTE "
+                   "RICHIEDENTI P ON P.ID_RICHIEDENTE = B.ID_RICHIEDENTE %2 "
                    "WHERE R.ID_DENUNCIA = :d AND B.ID_RICHIEDENTE IS NOT NULL "
                    "ORDER BY B.ID_RICHIESTA, B.ID_BENEFICIARIO");
 inline const QString kUnitsSql = QStringLiteral(

@@ -14,11 +14,17 @@
 namespace zol::transmission_detail {
 
 // The columns of a party (RICHIEDENTI row P) that soggettoFrom reads; PARTY_ID is null when no
-// row was found.
+// row was found. The municipalities' codes come from kPartyJoins, which a statement reading these
+// columns puts after the table that gives P.
 inline const QString kPartyColumns = QStringLiteral(
     "P.ID_RICHIEDENTE AS PARTY_ID, P.TIPO_RICHIEDENTE, P.PERS_CF, P.PERS_COGNOME, P.PERS_NOME, P.PERS_SESSO, "
-    "P.PERS_DNASCITA, P.AZ_DENOMINAZIONE, (SELECT CODICE FROM COMUNI WHERE ID = P.ID_COMUNE) AS CODICE_COMUNE, "
-    "(SELECT CODICE FROM COMUNI WHERE ID = P.ID_COMUNE_AZ) AS CODICE_COMUNE_AZ");
+    "P.PERS_DNASCITA, P.AZ_DENOMINAZIONE, PC.CODICE AS CODICE_COMUNE, PCA.CODICE AS CODICE_COMUNE_AZ");
+
+// The birth municipality and the company's seat of party P. COMUNI's ID is its key, so each
+// join finds one row or none, as a lookup per row would; but the server plans a join over the
+// whole filing once instead of running two lookups for each of its rows.
+inline const QString kPartyJoins = QStringLiteral(
+    "LEFT JOIN COMUNI PC ON PC.ID = P.ID_COMUNE LEFT JOIN COMUNI PCA ON PCA.ID = P.ID_COMUNE_AZ");
 
 // The columns of a professional (PROFESSIONISTI row F); PROF_ID null when none was found.
 inline const QString kProfessionalColumns =

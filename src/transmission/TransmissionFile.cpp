@@ -91,8 +91,8 @@ Outcome writeRecords(Tdm& dm, const QVariant& idDenuncia, const QVariant& anno, 
         return writeFailed();
 
     Connection& db = dm.db();
-    FilingCursor req(db, kRequestsSql.arg(kPartyColumns), idDenuncia);
-    FilingCursor ben(db, kBeneficiariesSql.arg(kPartyColumns), idDenuncia);
+    FilingCursor req(db, kRequestsSql.arg(kPartyColumns, kPartyJoins), idDenuncia);
+    FilingCursor ben(db, kBeneficiariesSql.arg(kPartyColumns, kPartyJoins), idDenuncia);
     FilingCursor units(db, kUnitsSql, idDenuncia);
     FilingCursor prof(db, kProfessionalsSql.arg(kProfessionalColumns), idDenuncia);
     FilingCursor firms(db, kCompaniesSql.arg(kCompanyColumns), idDenuncia);

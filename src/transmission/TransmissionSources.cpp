@@ -42,7 +42,7 @@ std::optional<SoggettoData> findSoggetto(Tdm& dm, const QVariant& idRichiedente,
     std::optional<SoggettoData> found;
     if (idRichiedente.isNull())
         return found;
-    readOne(dm, QStringLiteral("SELECT %1 FROM RICHIEDENTI P WHERE P.ID_RICHIEDENTE = :id").arg(kPartyColumns),
+    readOne(dm, QStringLiteral("SELECT %1 FROM RICHIEDENTI P %2 WHERE P.ID_RICHIEDENTE = :id").arg(kPartyColumns, kPartyJoins),
             idRichiedente, error, [&](const StatementRow& r) { found = soggettoFrom(r); });
     return found;
 }

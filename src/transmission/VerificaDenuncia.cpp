@@ -306,8 +306,8 @@ FilingCheck VerificaDenuncia(Tdm& dm, qlonglong idDenuncia)
         return result;
     QSet<qlonglong> inFiling;
 
-    FilingCursor req(db, kRequestsSql.arg(kPartyColumns), idDenuncia);
-    FilingCursor ben(db, kBeneficiariesSql.arg(kPartyColumns), idDenuncia);
+    FilingCursor req(db, kRequestsSql.arg(kPartyColumns, kPartyJoins), idDenuncia);
+    FilingCursor ben(db, kBeneficiariesSql.arg(kPartyColumns, kPartyJoins), idDenuncia);
     FilingCursor units(db, kUnitsSql, idDenuncia);
     FilingCursor prof(db, kProfessionalsSql.arg(kProfessionalColumns), idDenuncia);
     FilingCursor firms(db, kCompaniesSql.arg(kCompanyColumns), idDenuncia);

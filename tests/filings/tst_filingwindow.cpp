@@ -199,8 +199,8 @@ private slots:
                 if (auto* b = qobject_cast<QToolButton*>(toolBar->widgetForAction(action)))
                     order << b->text();
         }
-        QCOMPARE(order, (QStringList{"&Nuova", "&Modifica", "&Elimina", "S&tampa", "&Uscita", "&Copia in...",
-                                     "&Verifica", "Crea &file", "&Info sul file", "Cambio &anno"}));
+        QCOMPARE(order, (QStringList{"&Nuova", "&Modifica", "&Elimina", "S&tampa", "A&ggiorna", "&Uscita",
+                                     "&Copia in...", "&Verifica", "Crea &file", "&Info sul file", "Cambio &anno"}));
         QCOMPARE(w.user.texts(), QStringList());
     }
 

@@ -403,7 +403,9 @@ private slots:
         QCOMPARE(openedOn, QStringLiteral("Denuncia n. 2 / 2008"));
         QCOMPARE(
             list->toolTip(),
-            QStringLiteral("Elenco delle denunce presenti in archivio.\n\nFare doppio clic per aprire una denuncia."));
+            QStringLiteral("Elenco delle denunce presenti in archivio.\n\nFare doppio clic per aprire una denuncia.\n\n"
+                           "Premere F5 per leggere di nuovo l'elenco dall'archivio, con le modifiche degli altri "
+                           "utenti."));
     }
 
     void doubleClickOnEmptyList()

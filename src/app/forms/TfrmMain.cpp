@@ -11,6 +11,7 @@
 #include "forms/DatasetBinder.h"
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
+#include "forms/ListRefresh.h"
 #include "interaction/Interaction.h"
 #include "registries/forms/RegistryListWindow.h"
 #include "registries/forms/TdlgRicerca.h"
@@ -72,6 +73,13 @@ TfrmMain::TfrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 
     // The list follows the current filing, and a filing chosen in the list becomes the current one.
     new DatasetBinder(m_list, &m_dm.ttDENUNCE, this);
+    // F5: the filings as they are now in the archive (other clerks' new filings, files created).
+    installRefresh(this, {m_list}, guarded(m_dm, [this] {
+                       BusyCursor busy;
+                       if (!rereadKeepingPlace(m_list, m_dm.ttDENUNCE, QStringLiteral("ID_DENUNCIA")) &&
+                           m_dm.ttDENUNCE.isActive() && !m_dm.ttDENUNCE.isEditing())
+                           ui().error(m_dm.ttDENUNCE.errorString(), QStringLiteral("ZOL"));
+                   }));
 }
 
 TfrmMain::~TfrmMain()

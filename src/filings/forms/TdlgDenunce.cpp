@@ -9,6 +9,7 @@
 #include "filings/forms/TdlgSelDenuncia.h"
 #include "forms/DataGrid.h"
 #include "forms/Guarded.h"
+#include "forms/ListRefresh.h"
 #include "interaction/Interaction.h"
 
 #include <QCloseEvent>
@@ -75,6 +76,8 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
                      QStringLiteral("Elimina la richiesta selezionata"), QStyle::SP_TrashIcon);
     bStampa = make(ToolBar1, QStringLiteral("S&tampa"), QStringLiteral("bStampa"),
                    QStringLiteral("Stampa la denuncia con le sue richieste"), QStyle::SP_FileDialogContentsView);
+    bAggiorna = make(ToolBar1, QStringLiteral("A&ggiorna"), QStringLiteral("bAggiorna"), refreshHint(),
+                     QStyle::SP_BrowserReload);
     bUscita = make(ToolBar1, QStringLiteral("&Uscita"), QStringLiteral("bUscita"),
                    QStringLiteral("Chiude la finestra della denuncia"), QStyle::SP_DialogCloseButton);
     btnCopiaIn = make(ToolBar2, QStringLiteral("&Copia in..."), QStringLiteral("btnCopiaIn"),
@@ -127,6 +130,7 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     connect(bEditRich, &QToolButton::clicked, this, guarded(m_dm, [this] { bEditRichClick(); }));
     connect(bElimRich, &QToolButton::clicked, this, guarded(m_dm, [this] { bElimRichClick(); }));
     connect(bStampa, &QToolButton::clicked, this, guarded(m_dm, [this] { bStampaClick(); }));
+    installRefresh(this, {gridRichieste}, guarded(m_dm, [this] { bAggiornaClick(); }), bAggiorna);
     connect(bUscita, &QToolButton::clicked, this, [this] { bUscitaClick(); });
     connect(btnCopiaIn, &QToolButton::clicked, this, guarded(m_dm, [this] { btnCopiaInClick(); }));
     connect(btnCreaFile, &QToolButton::clicked, this, guarded(m_dm, [this] { bCreaFileClick(); }));
@@ -142,7 +146,8 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     setTabOrder(bNuovaRich, bEditRich);
     setTabOrder(bEditRich, bElimRich);
     setTabOrder(bElimRich, bStampa);
-    setTabOrder(bStampa, bUscita);
+    setTabOrder(bStampa, bAggiorna);
+    setTabOrder(bAggiorna, bUscita);
     setTabOrder(bUscita, btnCopiaIn);
     setTabOrder(btnCopiaIn, bVerifica);
     setTabOrder(bVerifica, btnCreaFile);
@@ -342,6 +347,19 @@ void TdlgDenunce::selectRequests(const QList<qlonglong>& ids)
         if (wanted.contains(r.valueAt(row, QStringLiteral("ID_RICHIESTA")).toLongLong()))
             selection.select(model->index(row, 0), model->index(row, lastColumn));
     gridRichieste->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TdlgDenunce::bAggiornaClick()
+{
+    if (m_working || !m_dm.ttRICHIESTE.isActive())
+        return;
+    const QList<qlonglong> ids = selectedRequestIds();
+    BusyCursor busy;
+    // A request in edit that cannot be saved has been reported by the data set itself.
+    if (!rereadKeepingPlace(gridRichieste, m_dm.ttRICHIESTE, QStringLiteral("ID_RICHIESTA")) &&
+        !m_dm.ttRICHIESTE.isEditing())
+        ui().error(m_dm.ttRICHIESTE.errorString(), kTitle);
+    selectRequests(ids);
 }
 
 void TdlgDenunce::btnCopiaInClick()

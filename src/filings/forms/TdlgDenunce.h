@@ -19,6 +19,8 @@ class Tdm;
 // first. Several rows are selected with Ctrl (and Shift); only "Copia in..." works on the
 // selection, the others on the current row. The progress bar along the bottom edge follows the
 // copy and the creation of the file; meanwhile the window repaints but takes no command.
+// "Aggiorna" (F5) reads the requests again, with what other clerks committed, keeping the
+// current request and the selection.
 class TdlgDenunce : public QDialog
 {
     Q_OBJECT
@@ -39,6 +41,7 @@ public slots:
     void bEditRichClick();
     void bElimRichClick();
     void bStampaClick();
+    void bAggiornaClick();
     void bUscitaClick();
     void btnCopiaInClick();
     void bCreaFileClick();
@@ -64,6 +67,7 @@ private:
     QToolButton* bEditRich = nullptr;
     QToolButton* bElimRich = nullptr;
     QToolButton* bStampa = nullptr;
+    QToolButton* bAggiorna = nullptr;
     QToolButton* bUscita = nullptr;
     QToolButton* btnCopiaIn = nullptr;
     QToolButton* btnCreaFile = nullptr;

@@ -4,6 +4,7 @@
 #include "filings/FilingRequests.h"
 #include "forms/DataGrid.h"
 #include "forms/FormLayout.h"
+#include "forms/ListRefresh.h"
 #include "interaction/Interaction.h"
 
 #include <QDialogButtonBox>
@@ -31,7 +32,9 @@ TdlgSelDenuncia::TdlgSelDenuncia(Tdm& dm, QWidget* parent)
     bSeleziona->setObjectName(QStringLiteral("bSeleziona"));
     bAnnulla = new QPushButton(QStringLiteral("&Annulla"));
     bAnnulla->setObjectName(QStringLiteral("bAnnulla"));
+    bAggiorna = refreshButton(QStringLiteral("A&ggiorna"));
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(bAggiorna);
     buttons->addStretch(1);
     buttons->addWidget(bSeleziona);
     buttons->addWidget(bAnnulla);
@@ -46,7 +49,10 @@ TdlgSelDenuncia::TdlgSelDenuncia(Tdm& dm, QWidget* parent)
     connect(bSeleziona, &QPushButton::clicked, this, &TdlgSelDenuncia::bSelezionaClick);
     connect(bAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &DataGrid::rowActivated, this, &TdlgSelDenuncia::bSelezionaClick);
-    setTabOrder(m_list, bSeleziona);
+    installRefresh(
+        this, {m_list}, [this] { bAggiornaClick(); }, bAggiorna);
+    setTabOrder(m_list, bAggiorna);
+    setTabOrder(bAggiorna, bSeleziona);
     setTabOrder(bSeleziona, bAnnulla);
 }
 
@@ -88,6 +94,16 @@ void TdlgSelDenuncia::bSelezionaClick()
         return;
     IdDenuncia = m_query.integer(QStringLiteral("ID_DENUNCIA"));
     accept();
+}
+
+void TdlgSelDenuncia::bAggiornaClick()
+{
+    if (!m_query.isActive())
+        return;
+    BusyCursor busy;
+    if (!rereadKeepingPlace(m_list, m_query, QStringLiteral("ID_DENUNCIA")))
+        ui().error(QStringLiteral("Impossibile leggere l'elenco delle denunce.\n") + m_query.errorString(),
+                   QStringLiteral("ZOL"));
 }
 
 void TdlgSelDenuncia::done(int result)

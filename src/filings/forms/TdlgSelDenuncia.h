@@ -14,7 +14,8 @@ class Tdm;
 // "Selezione Denuncia": the filing into which the selected requests of the current filing are
 // copied. Lists every other filing of the same year by number ("Annualità", "Descrizione"), the
 // highest current. "Seleziona" (or Enter, or a double click) chooses the current row; on an
-// empty list it does nothing and the chooser stays open. "Annulla" and Escape give up.
+// empty list it does nothing and the chooser stays open. "Aggiorna" (F5) reads the list again, with
+// the filings other clerks made meanwhile. "Annulla" and Escape give up.
 class TdlgSelDenuncia : public QDialog
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
 
 public slots:
     void bSelezionaClick();
+    void bAggiornaClick();
 
 protected:
     void done(int result) override;
@@ -42,6 +44,7 @@ private:
     Query m_query;
     DataGrid* m_list = nullptr;
     QPushButton* bSeleziona = nullptr;
+    QPushButton* bAggiorna = nullptr;
     QPushButton* bAnnulla = nullptr;
 };
 

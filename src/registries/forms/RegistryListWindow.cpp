@@ -4,6 +4,7 @@
 #include "forms/DataGrid.h"
 #include "forms/FormLayout.h"
 #include "forms/Guarded.h"
+#include "forms/ListRefresh.h"
 #include "interaction/Interaction.h"
 #include "registries/RegistryGuards.h"
 #include "registries/forms/RegistryForms.h"
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -36,6 +38,7 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
     bModifica = registryButton(QStringLiteral("&Modifica "), QStringLiteral("bModifica"));
     bElimina = registryButton(QStringLiteral("&Elimina"), QStringLiteral("bElimina"));
     bStampa = registryButton(QStringLiteral("S&tampa"), QStringLiteral("bStampa"));
+    bAggiorna = refreshButton(QStringLiteral("A&ggiorna"));
     bUscita = registryButton(QStringLiteral("&Uscita"), QStringLiteral("bUscita"));
     connect(bNuovo, &QPushButton::clicked, this, guarded(m_dm, [this] { bNuovoClick(); }));
     connect(bModifica, &QPushButton::clicked, this, guarded(m_dm, [this] { bModificaClick(); }));
@@ -44,7 +47,7 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
     connect(bUscita, &QPushButton::clicked, this, &QDialog::accept);
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(4);
-    for (QPushButton* b : {bNuovo, bModifica, bElimina, bStampa})
+    for (QPushButton* b : {bNuovo, bModifica, bElimina, bStampa, bAggiorna})
         toolbar->addWidget(b);
     toolbar->addStretch();
     toolbar->addWidget(bUscita);
@@ -57,6 +60,7 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
     grid->setListModel(m_list);
     grid->setColumnWidths(widths);
     connect(grid, &DataGrid::rowActivated, this, guarded(m_dm, [this] { bModificaClick(); }));
+    installRefresh(this, {grid}, guarded(m_dm, [this] { bAggiornaClick(); }), bAggiorna);
 
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("TabSheet1"));
@@ -78,14 +82,15 @@ RegistryListWindow::RegistryListWindow(Tdm& dm, Table& table, const QString& nam
     });
     // The table read again as a whole (after a repair, a restore): the list follows.
     connect(&m_table, &Dataset::rowsReset, this, [this] {
-        if (m_opened && isVisible() && m_table.isActive() && !m_table.isEditing())
+        if (m_opened && !m_rereading && isVisible() && m_table.isActive() && !m_table.isEditing())
             reloadList(currentKey(), grid->currentIndex().row());
     });
     connect(m_list, &QAbstractItemModel::modelReset, this, &RegistryListWindow::updateButtons);
     setTabOrder(bNuovo, bModifica);
     setTabOrder(bModifica, bElimina);
     setTabOrder(bElimina, bStampa);
-    setTabOrder(bStampa, bUscita);
+    setTabOrder(bStampa, bAggiorna);
+    setTabOrder(bAggiorna, bUscita);
     setTabOrder(bUscita, grid);
 }
 
@@ -135,6 +140,13 @@ bool RegistryListWindow::putTableOn(qlonglong key)
         return false;
     if (m_table.integer(keyField()) == key || m_table.locate(keyField(), key))
         return true;
+    // An entry another clerk added after the table's view was read.
+    if (!m_table.isEditing()) {
+        BusyCursor busy;
+        QScopedValueRollback<bool> once(m_rereading, true);
+        if (m_table.refresh() && m_table.locate(keyField(), key))
+            return true;
+    }
     ui().error(QStringLiteral("La voce scelta non è più nella tabella %1: l'elenco viene letto di nuovo.")
                    .arg(m_list->tableName()),
                windowTitle());
@@ -206,6 +218,20 @@ void RegistryListWindow::bStampaClick()
         m_table.sortBy(field, m_list->sortOrder());
     }
     print();
+}
+
+void RegistryListWindow::bAggiornaClick()
+{
+    if (!m_opened || !m_table.isActive() || m_table.isEditing())
+        return;
+    BusyCursor busy;
+    {
+        // The editors start from the table's view: it is read again too, when it has been read.
+        QScopedValueRollback<bool> once(m_rereading, true);
+        m_table.refresh();
+    }
+    reloadList(currentKey(), grid->currentIndex().row());
+    updateButtons();
 }
 
 TfrmRichPers::TfrmRichPers(Tdm& dm, QWidget* parent)

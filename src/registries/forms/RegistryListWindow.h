@@ -14,8 +14,9 @@ class Tdm;
 
 // The frame of the three registry lists (TfrmRichPers, TfrmProfessionisti, TfrmImprese): a grid
 // over the whole registry, sorted by one column when it opens (a click on a heading sorts by
-// that column), and the toolbar "Nuovo", "Modifica ", "Elimina", "Stampa", "Uscita". A double
-// click (or Enter) on a row does what "Modifica " does.
+// that column), and the toolbar "Nuovo", "Modifica ", "Elimina", "Stampa", "Aggiorna", "Uscita". A
+// double click (or Enter) on a row does what "Modifica " does; "Aggiorna" (F5) reads the list
+// again with what other clerks committed, on the same entry.
 //
 // The grid holds only the keys of the registry in its order and reads the rows it shows
 // (RegistryListModel): a registry of 100,000 entries opens and sorts without reading them all.
@@ -28,6 +29,7 @@ public:
     QPushButton* bModifica;
     QPushButton* bElimina;
     QPushButton* bStampa;
+    QPushButton* bAggiorna;
     QPushButton* bUscita;
     DataGrid* grid;
 
@@ -36,6 +38,7 @@ public slots:
     void bModificaClick();
     void bEliminaClick();
     void bStampaClick();
+    void bAggiornaClick();
 
 protected:
     RegistryListWindow(Tdm& dm, Table& table, const QString& name, const QString& title, const QString& page,
@@ -65,6 +68,7 @@ private:
     RegistryListModel* m_list;
     int m_openingColumn = -1;
     bool m_opened = false;
+    bool m_rereading = false; // "Aggiorna" reads the table's view and the list once each
 };
 
 // "Anagrafica Richiedenti": applicants, both kinds.

@@ -3,6 +3,7 @@
 #include "archive/Tdm.h"
 #include "forms/DataGrid.h"
 #include "forms/FormLayout.h"
+#include "forms/ListRefresh.h"
 #include "interaction/Interaction.h"
 #include "registries/RegistryListModel.h"
 #include "registries/RegistrySearch.h"
@@ -43,10 +44,14 @@ TdlgSeleziona::TdlgSeleziona(Tdm& dm, QChar kind, QWidget* parent) : QDialog(par
     connect(GridSel, &DataGrid::rowActivated, this, &TdlgSeleziona::GridSelDblClick);
 
     bSeleziona = registryButton(QStringLiteral("&Seleziona"), QStringLiteral("bSeleziona"));
+    bAggiorna = refreshButton(QStringLiteral("A&ggiorna"));
     bAnnulla = registryButton(QStringLiteral("&Annulla"), QStringLiteral("bAnnulla"));
     connect(bSeleziona, &QPushButton::clicked, this, &TdlgSeleziona::GridSelDblClick);
+    installRefresh(
+        this, {GridSel}, [this] { bAggiornaClick(); }, bAggiorna);
     connect(bAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(bAggiorna);
     buttons->addStretch();
     buttons->addWidget(bSeleziona);
     buttons->addWidget(bAnnulla);
@@ -55,6 +60,9 @@ TdlgSeleziona::TdlgSeleziona(Tdm& dm, QChar kind, QWidget* parent) : QDialog(par
     top->addLayout(buttons);
     resize(560, 460);
     setDefaultButton(bSeleziona);
+    setTabOrder(GridSel, bAggiorna);
+    setTabOrder(bAggiorna, bSeleziona);
+    setTabOrder(bSeleziona, bAnnulla);
     GridSel->setFocus();
 }
 
@@ -67,6 +75,21 @@ void TdlgSeleziona::GridSelDblClick()
     if (m_kind != QLatin1Char('R') && m_kind != QLatin1Char('P'))
         m_idComune = m_list->valueAt(row, m_list->columnOf(QStringLiteral("ID_COMUNE"))).toLongLong();
     accept();
+}
+
+void TdlgSeleziona::bAggiornaClick()
+{
+    BusyCursor busy;
+    rereadKeepingPlace(
+        GridSel,
+        [this] {
+            if (m_list->reload())
+                return true;
+            ui().error(QStringLiteral("Impossibile leggere l'elenco:\n%1").arg(m_list->errorString()), windowTitle());
+            return false;
+        },
+        [this](int row) { return m_list->keyAt(row); }, [this](qlonglong key) { return m_list->rowOfKey(key); },
+        [this](int row) { GridSel->setCurrentIndex(m_list->index(row, 0)); });
 }
 
 void TdlgSeleziona::done(int result)

@@ -14,7 +14,8 @@ class Tdm;
 // the kind ('R' applicants, 'P' professionals, anything else companies). The list holds only the
 // keys in their order and reads the rows it shows (RegistrySearch::selectionList), so that it
 // opens at once on any registry. "Seleziona" (or a double click, or Enter on the list) closes it
-// as accepted with the chosen entry; on an empty list it does nothing. "Annulla", Escape and the
+// as accepted with the chosen entry; on an empty list it does nothing. "Aggiorna" (F5) reads the
+// list again, with what other clerks committed, on the same entry. "Annulla", Escape and the
 // close box give a rejected dialog.
 class TdlgSeleziona : public QDialog
 {
@@ -28,10 +29,12 @@ public:
 
     DataGrid* GridSel;
     QPushButton* bSeleziona;
+    QPushButton* bAggiorna;
     QPushButton* bAnnulla;
 
 public slots:
     void GridSelDblClick();
+    void bAggiornaClick();
 
 protected:
     void done(int result) override;

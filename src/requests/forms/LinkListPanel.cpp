@@ -2,6 +2,7 @@
 
 #include "archive/Table.h"
 #include "forms/DataGrid.h"
+#include "forms/ListRefresh.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -77,6 +78,14 @@ void LinkListPanel::updateButtons()
             break;
         }
     }
+}
+
+void LinkListPanel::reread()
+{
+    const TableDef* def = Schema::table(m_list.tableName());
+    if (def)
+        rereadKeepingPlace(m_grid, m_list, def->keyColumn);
+    updateButtons();
 }
 
 bool LinkListPanel::eventFilter(QObject* watched, QEvent* event)

@@ -30,6 +30,8 @@ public:
     // The handler of Enter and of a double click; onEmpty: also when the list is empty.
     void setActivation(std::function<void()> handler, bool onEmpty);
     void updateButtons();
+    // Reads the list again from the archive, on the same row ("Aggiorna").
+    void reread();
     DataGrid* grid() const { return m_grid; }
 
 protected:

@@ -41,6 +41,16 @@ QWidget* PageBeneficiari::list() const
     return m_panel->grid();
 }
 
+QList<QAbstractItemView*> PageBeneficiari::lists() const
+{
+    return {m_panel->grid()};
+}
+
+void PageBeneficiari::rereadLists()
+{
+    m_panel->reread();
+}
+
 void PageBeneficiari::load()
 {
     m_panel->updateButtons();

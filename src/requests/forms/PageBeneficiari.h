@@ -16,6 +16,8 @@ public:
     QString title() const override { return QStringLiteral("&Beneficiari"); }
     void load() override;
     QWidget* list() const;
+    QList<QAbstractItemView*> lists() const override;
+    void rereadLists() override;
 
     void aggbenefClick();
     void modbenefClick();

@@ -2,6 +2,7 @@
 
 #include "archive/Tdm.h"
 #include "forms/DatasetBinder.h"
+#include "forms/ListRefresh.h"
 #include "requests/forms/CatastoModel.h"
 #include "requests/forms/TdlgRichiesta.h"
 
@@ -148,6 +149,19 @@ void PageCatasto::bEliminaUnitaClick()
 void PageCatasto::bSalvaUnitaClick()
 {
     writeBack();
+}
+
+QList<QAbstractItemView*> PageCatasto::lists() const
+{
+    return {m_grid};
+}
+
+void PageCatasto::rereadLists()
+{
+    if (!writeBack())
+        return;
+    rereadKeepingPlace(m_grid, m_dm.ttCATASTO, QStringLiteral("ID_CATASTO"));
+    updateButtons();
 }
 
 bool PageCatasto::writeBack()

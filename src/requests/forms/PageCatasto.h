@@ -21,6 +21,9 @@ public:
     // The unit in edit, with what its open cell holds, stored; false (with the reason shown)
     // when it cannot be.
     bool writeBack() override;
+    QList<QAbstractItemView*> lists() const override;
+    // The unit being typed is stored first; when it cannot be, the list stays as it is.
+    void rereadLists() override;
 
     void bAggiungiUnitaClick();
     void bModificaUnitaClick();

@@ -62,6 +62,17 @@ PageProfImprese::PageProfImprese(Tdm& dm, TdlgRichiesta& editor) : RequestPage(d
     top->addWidget(gi);
 }
 
+QList<QAbstractItemView*> PageProfImprese::lists() const
+{
+    return {m_prof->grid(), m_impr->grid()};
+}
+
+void PageProfImprese::rereadLists()
+{
+    m_prof->reread();
+    m_impr->reread();
+}
+
 void PageProfImprese::load()
 {
     m_prof->updateButtons();

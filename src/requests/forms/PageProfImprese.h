@@ -15,6 +15,8 @@ public:
     PageProfImprese(Tdm& dm, TdlgRichiesta& editor);
     QString title() const override { return QStringLiteral("&Professionisti/Imprese"); }
     void load() override;
+    QList<QAbstractItemView*> lists() const override;
+    void rereadLists() override;
 
     void aggprofClick();
     void modprofClick();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+
+class QAbstractItemView;
 
 namespace zol {
 
@@ -22,6 +25,10 @@ public:
     // Writes the input still pending on the page into the request's row (or its list). False,
     // with the reason shown and the focus on the field, when a value cannot be stored.
     virtual bool writeBack() { return true; }
+    // The page's lists of the request's details, and their reading again from the archive
+    // ("Aggiorna", F5), with what other clerks saved meanwhile.
+    virtual QList<QAbstractItemView*> lists() const { return {}; }
+    virtual void rereadLists() {}
 
 protected:
     Tdm& m_dm;

@@ -4,6 +4,7 @@
 #include "forms/ConflictPrompt.h"
 #include "forms/Guarded.h"
 #include "forms/Keyboard.h"
+#include "forms/ListRefresh.h"
 #include "forms/UpperCaseEdit.h"
 #include "interaction/Interaction.h"
 #include "registries/forms/RegistryOperations.h"
@@ -99,6 +100,19 @@ TdlgRichiesta::TdlgRichiesta(Tdm& dm, QWidget* parent)
     top->addWidget(m_tabs, 1);
     resize(900, 580);
     setEnterMovesOn(this);
+
+    // F5: the request's detail lists as they are now in the archive; the request's own fields
+    // keep what is typed in them.
+    QList<QAbstractItemView*> lists;
+    for (RequestPage* p : std::as_const(m_pages))
+        lists += p->lists();
+    installRefresh(this, lists, [this] {
+        runHandler([this] {
+            BusyCursor busy;
+            for (RequestPage* p : std::as_const(m_pages))
+                p->rereadLists();
+        });
+    });
 }
 
 TdlgRichiesta::~TdlgRichiesta() = default;
