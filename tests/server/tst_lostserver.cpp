@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -58,6 +59,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void requestSaveThroughTheEditor();
+    void closeTheProgramInstead();
     void filingCopy();
     void transmissionFileGeneration();
     void batchUseTellsTheReasonOnly();
@@ -206,6 +208,61 @@ void TestLostServer::requestSaveThroughTheEditor()
              QStringList{QStringLiteral("VIA VERDI 9|PROT 1/2008")});
     QStringList after = archiveRows(a.dm);
     QCOMPARE(after.size(), before.size());
+}
+
+void TestLostServer::closeTheProgramInstead()
+{
+    ScriptedInteraction user;
+    RequestArchive a;
+    QVERIFY2(a.folder.isValid(), qPrintable(a.folder.errorString()));
+    a.dm.offerReconnect = true;
+    int closings = 0;
+    a.dm.closeProgram = [&] { ++closings; };
+    const qlonglong id = a.addCompleteRequest(QStringLiteral("PROT 2/2008"));
+    QVERIFY(id > 0);
+    const QStringList before = archiveRows(a.dm);
+    QFile ini(a.dm.settingsFile());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray settings = ini.readAll();
+    ini.close();
+    // A setting changed in this session, which a normal end would write.
+    a.dm.EnteSettings.DENOMINAZIONE = QStringLiteral("COMUNE DI PROVA");
+
+    QVERIFY(a.dm.ttRICHIESTE.locate(QStringLiteral("ID_RICHIESTA"), id));
+    QVERIFY(a.beginEdit());
+    TdlgRichiesta dlg(a.dm);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* indirizzo = dlg.findChild<QLineEdit*>(QStringLiteral("indirizzo"));
+    QVERIFY(indirizzo);
+    indirizzo->setFocus();
+    indirizzo->selectAll();
+    QTest::keyClicks(indirizzo, QStringLiteral("VIA NERI 4"));
+    bool crashed = false;
+    const auto unhook = qScopeGuard([&] { a.dm.db().beforeServerStatement = nullptr; });
+    a.dm.db().beforeServerStatement = [&](const QString& sql) {
+        if (!crashed && sql.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive)) {
+            crashed = true;
+            QVERIFY(crash());
+        }
+    };
+    user.answer(Interaction::Quit);
+    QTest::mouseClick(dlg.findChild<QAbstractButton*>(QStringLiteral("bSalvaEsci")), Qt::LeftButton);
+    QVERIFY(crashed);
+    // One message; the program is asked to end once; the editor has closed without a word more.
+    QCOMPARE(user.messages.size(), 1);
+    verifyLossMessage(user.messages.first());
+    QCOMPARE(closings, 1);
+    QVERIFY(a.dm.closingAfterLoss());
+    QVERIFY(dlg.finished());
+    // The program's end writes nothing, not even the settings.
+    a.dm.DataModuleDestroy();
+    QCOMPARE(user.messages.size(), 1);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), settings);
+    Tdm other(a.folder.path());
+    other.DataModuleCreate();
+    QCOMPARE(archiveRows(other), before);
 }
 
 void TestLostServer::filingCopy()
