@@ -370,29 +370,56 @@ enum ServerType : unsigned {
     NumericType = 1700,
 };
 
-QVariant fromServer(const QVariant& text, unsigned type)
+// A whole number as the server writes it: an optional sign and at most 18 digits, read without a
+// QString in between; false for anything else, which the slower general reading then takes.
+bool wholeNumber(QByteArrayView text, qlonglong* number)
 {
-    if (text.isNull() || !text.isValid())
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text.at(0) == '-';
+    if (negative || (!text.isEmpty() && text.at(0) == '+'))
+        ++i;
+    if (i == text.size() || text.size() - i > 18)
+        return false;
+    qlonglong n = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    *number = negative ? -n : n;
+    return true;
+}
+
+// A value of a row as the embedded engine gives it: whole numbers as qint64, other numbers as
+// double, the rest (texts and dates, ISO text) as QString, NULL as an invalid QVariant.
+QVariant fromServer(const ServerRowSet& rows, int row, int column, unsigned type)
+{
+    if (rows.isNull(row, column))
         return {};
+    const QByteArrayView text = rows.text(row, column);
+    qlonglong n = 0;
     switch (type) {
     case BoolType:
-        return QVariant(qlonglong(text.toString() == QLatin1String("t") ? 1 : 0));
+        return QVariant(qlonglong(text == "t" ? 1 : 0));
     case Int2Type:
     case Int4Type:
     case Int8Type:
     case OidType:
-        return QVariant(text.toString().toLongLong());
+        return QVariant(wholeNumber(text, &n) ? n : text.toLongLong());
     case Float4Type:
     case Float8Type:
-        return QVariant(text.toString().toDouble());
-    case NumericType: {
-        const QString t = text.toString();
-        bool whole = false;
-        const qlonglong n = t.toLongLong(&whole);
-        return whole ? QVariant(n) : QVariant(t.toDouble());
-    }
+        return QVariant(text.toDouble());
+    case NumericType:
+        if (wholeNumber(text, &n))
+            return QVariant(n);
+        {
+            bool whole = false;
+            n = text.toLongLong(&whole);
+            return whole ? QVariant(n) : QVariant(text.toDouble());
+        }
     default:
-        return text.toString();
+        return QString::fromUtf8(text);
     }
 }
 
@@ -513,7 +540,7 @@ bool Statement::step()
             ++m_server->current;
             return true;
         }
-        m_server->current = int(m_server->result.rows.size());
+        m_server->current = m_server->result.rows.size();
         return false;
     }
     if (!m_stmt)
@@ -601,9 +628,7 @@ QVariant Statement::value(int i) const
 {
     if (m_server) {
         const ServerResult& r = m_server->result;
-        if (m_server->current < 0 || m_server->current >= r.rows.size())
-            return {};
-        return fromServer(r.rows.at(m_server->current).value(i), r.types.value(i));
+        return fromServer(r.rows, m_server->current, i, r.types.value(i));
     }
     if (!m_stmt)
         return {};
@@ -682,7 +707,7 @@ bool Connection::runServer(ServerStatement& s, SqlError* error)
     m_serverChanges = s.result.affected;
     if (!s.result.rows.isEmpty() && !s.result.columns.isEmpty() &&
         s.sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
-        m_serverLastId = s.result.rows.last().value(0).toLongLong(); // the last row, as on SQLite
+        m_serverLastId = s.result.rows.text(s.result.rows.size() - 1, 0).toLongLong(); // the last row, as on SQLite
     m_error = {};
     return true;
 }

@@ -377,7 +377,10 @@ bool ServerConnection::query(const QString& sql, const QVariantList& params, QLi
     ServerResult result;
     if (!run(sql, params, &result))
         return false;
-    *rows = std::move(result.rows);
+    rows->clear();
+    rows->reserve(result.rows.size());
+    for (int r = 0; r < result.rows.size(); ++r)
+        rows->append(result.rows.row(r));
     return true;
 }
 
@@ -420,27 +423,62 @@ bool ServerConnection::run(const QString& sql, const QVariantList& params, Serve
         PQclear(res);
         return statementFailed(state, message);
     }
-    if (result) {
-        *result = ServerResult();
-        const int n = PQntuples(res);
-        const int columns = PQnfields(res);
-        for (int c = 0; c < columns; ++c) {
-            result->columns.append(QString::fromUtf8(PQfname(res, c)));
-            result->types.append(PQftype(res, c));
-            result->tableColumns.append(PQftable(res, c) != InvalidOid);
-        }
-        result->rows.reserve(n);
-        for (int r = 0; r < n; ++r) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                row.append(PQgetisnull(res, r, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(res, r, c))));
-            result->rows.append(row);
-        }
-        result->affected = QByteArray(PQcmdTuples(res)).toInt();
+    if (!result) {
+        PQclear(res);
+        return true;
     }
-    PQclear(res);
+    takeResult(res, result);
     return true;
+}
+
+void ServerConnection::takeResult(PGresult* res, ServerResult* result)
+{
+    *result = ServerResult();
+    const int columns = PQnfields(res);
+    for (int c = 0; c < columns; ++c) {
+        result->columns.append(QString::fromUtf8(PQfname(res, c)));
+        result->types.append(PQftype(res, c));
+        result->tableColumns.append(PQftable(res, c) != InvalidOid);
+    }
+    result->affected = QByteArray(PQcmdTuples(res)).toInt();
+    // The rows stay as libpq holds them: a copy of every value as a QString would double the
+    // memory and cost more than reading the rows, most of whose values are never asked for.
+    result->rows = ServerRowSet(res);
+}
+
+// ServerRowSet -----------------------------------------------------------------------------------
+
+ServerRowSet::ServerRowSet(PGresult* result)
+    : m_result(result, PQclear), m_rows(PQntuples(result)), m_columns(PQnfields(result))
+{
+}
+
+bool ServerRowSet::isNull(int row, int column) const
+{
+    return !contains(row, column) || PQgetisnull(m_result.get(), row, column);
+}
+
+QByteArrayView ServerRowSet::text(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    return QByteArrayView(PQgetvalue(m_result.get(), row, column), PQgetlength(m_result.get(), row, column));
+}
+
+QVariant ServerRowSet::value(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    return QString::fromUtf8(text(row, column));
+}
+
+QVariantList ServerRowSet::row(int row) const
+{
+    QVariantList values;
+    values.reserve(m_columns);
+    for (int c = 0; c < m_columns; ++c)
+        values.append(value(row, c));
+    return values;
 }
 
 bool ServerConnection::exec(const QString& sql, const QVariantList& params)

@@ -7,8 +7,11 @@
 #include <QVariant>
 #include <QVariantList>
 
-// libpq's connection, kept out of the headers of the rest of the program.
+#include <memory>
+
+// libpq's connection and result, kept out of the headers of the rest of the program.
 struct pg_conn;
+struct pg_result;
 
 namespace zol {
 
@@ -62,14 +65,38 @@ enum class ServerFailure {
     TimedOut,        // a statement ran past the statement timeout
 };
 
+// The rows of one statement as the server sent them: their text stays in libpq's own result,
+// one block of memory, and becomes a value only when a column of a row is read. Copies share the
+// same result.
+class ServerRowSet
+{
+public:
+    ServerRowSet() = default;
+    explicit ServerRowSet(pg_result* result); // takes it over
+    int size() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+    bool isNull(int row, int column) const;
+    // The text of a value as the server wrote it (UTF-8); empty for NULL and outside the rows.
+    QByteArrayView text(int row, int column) const;
+    // The text as a QString, a null QVariant for NULL.
+    QVariant value(int row, int column) const;
+    QVariantList row(int row) const;
+
+private:
+    bool contains(int row, int column) const { return row >= 0 && row < m_rows && column >= 0 && column < m_columns; }
+    std::shared_ptr<pg_result> m_result;
+    int m_rows = 0;
+    int m_columns = 0;
+};
+
 // What one statement gave back: the columns (name as the server spells it, its type's number,
-// whether it is a column of a table) and the rows as text (a null QVariant for NULL).
+// whether it is a column of a table) and the rows as text.
 struct ServerResult
 {
     QStringList columns;
     QList<unsigned> types;
     QList<bool> tableColumns;
-    QList<QVariantList> rows;
+    ServerRowSet rows;
     int affected = 0; // rows inserted, changed or deleted
 };
 
@@ -122,6 +149,7 @@ public:
 
 private:
     bool statementFailed(const QString& sqlState, const QString& message);
+    static void takeResult(pg_result* res, ServerResult* result);
     ServerFailure diagnose(const QString& libpqMessage, bool usedPassword, bool needsPassword);
 
     pg_conn* m_conn = nullptr;

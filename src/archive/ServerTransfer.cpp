@@ -299,6 +299,12 @@ bool ServerTransfer::importArchive(const QString& dataFolder, bool replace)
     if (!m_connection.exec(QStringLiteral("COMMIT")))
         return fail(QStringLiteral("Impossibile concludere l'importazione nel database %1: %2")
                         .arg(database, m_connection.errorText()));
+    // Tables loaded in one go have no statistics until the server's autovacuum comes round, a
+    // minute or more later: until then the planner takes a filing of thousands of requests for a
+    // handful and joins them row by row. The rows are in already: a failed ANALYZE only leaves
+    // the statistics to autovacuum.
+    for (const QString& table : all)
+        m_connection.exec(QStringLiteral("ANALYZE %1").arg(table));
     return true;
 }
 

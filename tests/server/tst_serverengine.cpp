@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 using namespace zol;
 
 namespace {
@@ -154,6 +156,14 @@ private slots:
                                           << QVariantList{2012} << QVariant(QStringLiteral("2012-03-04"));
         QTest::newRow("small number") << "SELECT ANNO FROM DENUNCE" << QVariantList{} << QVariant(qlonglong(2012));
         QTest::newRow("sum") << "SELECT sum(PROGRESSIVO) FROM DENUNCE" << QVariantList{} << QVariant(qlonglong(7));
+        QTest::newRow("negative number") << "SELECT -ANNO FROM DENUNCE" << QVariantList{} << QVariant(qlonglong(-2012));
+        QTest::newRow("largest whole number") << "SELECT 9223372036854775807" << QVariantList{}
+                                              << QVariant(std::numeric_limits<qlonglong>::max());
+        QTest::newRow("smallest whole number") << "SELECT -9223372036854775807 - 1" << QVariantList{}
+                                               << QVariant(std::numeric_limits<qlonglong>::min());
+        QTest::newRow("fraction") << "SELECT 2.5" << QVariantList{} << QVariant(2.5);
+        QTest::newRow("accented text") << "SELECT NOME FROM COMUNI WHERE NOME LIKE 'ALÌ T%'" << QVariantList{}
+                                       << QVariant(QStringLiteral("ALÌ TERME"));
         QTest::newRow("null") << "SELECT DESCRIZIONE FROM DENUNCE" << QVariantList{} << QVariant();
         QTest::newRow("date parameter") << "SELECT count(*) FROM DENUNCE WHERE DATA_CREAZIONE = ?"
                                         << QVariantList{QDate(2012, 3, 4)} << QVariant(qlonglong(1));

@@ -197,8 +197,12 @@ void TestServerTransfer::roundTrip()
 
     ServerConnection c;
     QVERIFY(openServer(db, &c));
-    for (const TableDef& t : Schema::tables())
+    for (const TableDef& t : Schema::tables()) {
         QCOMPARE(serverRows(c, t), embeddedRows(a.folder().dataPath(), t));
+        // The server's planner knows each table's size at once, not only when autovacuum comes round.
+        QCOMPARE(c.scalar("SELECT reltuples::bigint FROM pg_class WHERE oid = $1::regclass", {t.name.toLower()}),
+                 c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.name)));
+    }
 
     // Back into a new program folder: the same rows, and the same transmission file.
     QTemporaryDir exported;
