@@ -1,5 +1,6 @@
 #include "archive/Table.h"
 
+#include "archive/ArchiveLocks.h"
 #include "archive/Tdm.h"
 
 #include <QDate>
@@ -286,7 +287,82 @@ void Table::initNewRow(Row& row)
     }
 }
 
+QString Table::heldRowDescription(const QVariant& key) const
+{
+    if (!isActive() || rowsPending())
+        return {};
+    for (const Row& row : m_rows)
+        if (row.value(m_fields.size()) == key)
+            return recordDescription(row);
+    return {};
+}
+
+bool Table::writeLinking(const Row* before, const Row& row, const std::function<bool()>& write)
+{
+    QList<QPair<RegistryReference, qlonglong>> links;
+    for (const RegistryReference& ref : registryReferencesOf(m_table)) {
+        const int f = fieldIndex(ref.column);
+        if (f < 0 || f >= m_storedCount)
+            continue;
+        const qlonglong id = referencedEntry(row.value(f));
+        // A row that keeps the entry it named makes no new link: an old archive's request that
+        // names a lost applicant can still be saved.
+        if (id != 0 && (!before || referencedEntry(before->value(f)) != id))
+            links.append({ref, id});
+    }
+    if (links.isEmpty())
+        return write();
+    Connection& db = m_dm->db();
+    const bool own = !db.inTransaction();
+    QString why;
+    if (own ? !startWriteTransaction(*m_dm, &why) : !db.exec(QStringLiteral("SAVEPOINT zol_link"))) {
+        setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), own ? why : db.error().text));
+        return false;
+    }
+    // The row is written first: on the embedded archive the write takes the lock that a
+    // deletion needs before it counts the links, so the entry found here stays.
+    bool ok = write();
+    for (int i = 0; ok && i < links.size(); ++i) {
+        const RegistryReference& ref = links.at(i).first;
+        const qlonglong id = links.at(i).second;
+        bool exists = false;
+        if (!holdRegistryEntry(*m_dm, ref, id, &exists, &why)) {
+            setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), why));
+            ok = false;
+        } else if (!exists) {
+            Table* registry = m_dm->view(ref.registry);
+            QString entry = registry ? registry->heldRowDescription(id) : QString();
+            if (entry.isEmpty())
+                entry = QStringLiteral("(%1 = %2)").arg(ref.registryKey).arg(id);
+            setError(registryEntryGoneText(m_table, entry));
+            ok = false;
+        }
+    }
+    if (own) {
+        if (ok && !db.exec(QStringLiteral("COMMIT"))) {
+            setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), db.error().text));
+            ok = false;
+        }
+        if (!ok && db.inTransaction())
+            db.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        if (!ok)
+            db.exec(QStringLiteral("ROLLBACK TO zol_link"));
+        db.exec(QStringLiteral("RELEASE zol_link"));
+    }
+    return ok;
+}
+
 bool Table::insertRow(Row& row)
+{
+    Row written = row;
+    if (!writeLinking(nullptr, row, [&] { return insertNewRow(written); }))
+        return false;
+    row = written;
+    return true;
+}
+
+bool Table::insertNewRow(Row& row)
 {
     const TableDef* def = Schema::table(m_table);
     QStringList cols, marks;
@@ -470,8 +546,10 @@ bool Table::updateRow(const Row& before, Row& after)
     }
     if (sets.isEmpty())
         return true;
-    return guardedWrite(QStringLiteral("UPDATE %1 SET %2").arg(qualified(), sets.join(QLatin1Char(','))), values,
-                        before, QStringLiteral("Salvataggio in %1 non riuscito: %2"));
+    return writeLinking(&before, after, [&] {
+        return guardedWrite(QStringLiteral("UPDATE %1 SET %2").arg(qualified(), sets.join(QLatin1Char(','))), values,
+                            before, QStringLiteral("Salvataggio in %1 non riuscito: %2"));
+    });
 }
 
 bool Table::deleteRow(const Row& row)

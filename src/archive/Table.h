@@ -43,6 +43,9 @@ public:
 
     // A column of the stored row, by name, for lookups.
     QVariant rowValue(const QVariantList& row, const QString& column) const;
+    // The words for the row with this key among the rows the view holds (name and key, as the
+    // user's messages give them); empty when the view does not hold it. Reads nothing.
+    QString heldRowDescription(const QVariant& key) const;
 
 protected:
     void readPendingRows() override;
@@ -75,6 +78,12 @@ private:
     Stored compareStored(const Row& asRead, QVariantList* raw);
     // Runs statement (an UPDATE ... SET or a DELETE, without WHERE) on the row as read, only
     // where it still holds those values; false with a conflict when another clerk changed it.
+    // Runs write (the insert or update of row) and, in the same transaction, holds every registry
+    // entry the row names anew (before is null for a new row): the row is refused, and nothing
+    // of it written, when another clerk has deleted such an entry. A row that names none is
+    // written as it is.
+    bool insertNewRow(Row& row);
+    bool writeLinking(const Row* before, const Row& row, const std::function<bool()>& write);
     bool guardedWrite(const QString& statement, QVariantList values, const Row& asRead, const QString& failure);
 
     Tdm* m_dm;

@@ -1,5 +1,6 @@
 #include "registries/RegistryGuards.h"
 
+#include "archive/ArchiveLocks.h"
 #include "archive/Tdm.h"
 #include "interaction/Interaction.h"
 
@@ -55,26 +56,65 @@ bool runGuard(Tdm& dm, const Guard& g, qlonglong id)
     // A table that cannot be read could hide a use of the entry: nothing is deleted then.
     if (!dm.requireTables(g.tables))
         return true;
+    const auto refused = [&](const QString& why) {
+        ui().error(QStringLiteral("Impossibile eliminare la voce selezionata dalla tabella %1:\n%2")
+                       .arg(g.view.tableName(), why),
+                   RegistryTexts::kAvviso);
+        return true;
+    };
+    // The count and the deletion are one transaction that holds the entry against new links: a
+    // clerk linking it at this moment either committed first (and the link is counted) or finds
+    // it gone. Inside the caller's transaction, when one is open, which then commits it.
+    const bool own = !dm.InTransaction();
+    QString why;
+    bool busy = false;
+    if (own && !startWriteTransaction(dm, &why, &busy))
+        return refused(busy ? kRegistryEntryBusy : why);
+    const auto end = [&](bool commit) {
+        if (!own)
+            return true;
+        if (commit && dm.Commit())
+            return true;
+        const QString failure = dm.errorString();
+        dm.Rollback();
+        if (commit)
+            refused(failure);
+        return false;
+    };
+    bool exists = false;
+    if (!lockRegistryEntryForDeletion(dm, g.view.tableName(), id, &exists, &busy, &why)) {
+        end(false);
+        return refused(why);
+    }
+    if (!exists) {
+        end(true); // gone already: nothing to delete
+        return true;
+    }
     bool used = false;
-    QString error;
-    if (!g.inUse(id, &used, &error)) {
+    if (!g.inUse(id, &used, &why)) {
+        end(false);
         ui().error(QStringLiteral("Impossibile verificare se la voce selezionata è utilizzata nell'archivio delle "
                                   "richieste; la voce non è stata eliminata.\n%1")
-                       .arg(error),
+                       .arg(why),
                    RegistryTexts::kAvviso);
         return true;
     }
     if (used) {
+        end(true);
         ui().message(RegistryTexts::kAvviso, g.refusal, Interaction::Icon::Information, Interaction::Ok,
                      Interaction::Ok);
         return true;
     }
-    if (g.view.integer(g.keyColumn) != id && !g.view.locate(g.keyColumn, id))
-        return true; // gone already: nothing to delete
-    if (!g.view.remove())
-        ui().error(QStringLiteral("Impossibile eliminare la voce selezionata dalla tabella %1:\n%2")
-                       .arg(g.view.tableName(), g.view.errorString()),
-                   RegistryTexts::kAvviso);
+    if (g.view.integer(g.keyColumn) != id && !g.view.locate(g.keyColumn, id)) {
+        end(true);
+        return true; // not among the rows the view holds: nothing it can delete
+    }
+    if (!g.view.remove()) {
+        why = g.view.errorString();
+        end(false);
+        return refused(why);
+    }
+    end(true);
     return true;
 }
 
