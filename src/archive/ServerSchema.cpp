@@ -53,10 +53,20 @@ QStringList createStatements(const TableDef& table)
         cols << c.name + QLatin1Char(' ') + declaredType(c);
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, cols.join(QStringLiteral(", ")));
-    for (const IndexDef& i : table.indexes)
+    for (const IndexDef& i : table.indexes) {
+        // The embedded engine's index keeps its entries in the order "ORDER BY column" gives there:
+        // missing values first, and entries of one value by the row's key. The server's index gets
+        // the same order, so that it hands out the rows of a filing already sorted by request, as
+        // the program's statements ask (the server would otherwise sort them every time).
+        QStringList columns = i.columns;
+        if (!i.unique && !table.keyColumn.isEmpty() && !columns.contains(table.keyColumn))
+            columns << table.keyColumn;
+        for (QString& c : columns)
+            c += QStringLiteral(" NULLS FIRST");
         out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexName(table, i), table.name,
-                        i.columns.join(QStringLiteral(", ")));
+                        columns.join(QStringLiteral(", ")));
+    }
     return out;
 }
 

@@ -323,6 +323,14 @@ void TestServerArchive::initThenSecondInitRefused()
             QVERIFY2(!unique.isNull(), qPrintable(t.name + QLatin1Char(' ') + i.name));
             QCOMPARE(unique.toString() == QLatin1String("t"), i.unique);
         }
+    // In the order of the embedded archive's indexes: missing values first, then by the row's key.
+    const auto columnsOf = [&](const char* index) {
+        return c.scalar("SELECT pg_get_indexdef(oid) FROM pg_class WHERE relname = lower($1)", {index})
+            .toString()
+            .section(QLatin1String("btree "), 1);
+    };
+    QCOMPARE(columnsOf("RICHIESTE_DENUNCIA_IDX"), QStringLiteral("(id_denuncia NULLS FIRST, id_richiesta NULLS FIRST)"));
+    QCOMPARE(columnsOf("COMUNI_ttCOMUNIIndex1"), QStringLiteral("(id NULLS FIRST)"));
 
     // A second init on the same database is refused and changes nothing.
     QVERIFY(c.exec(QStringLiteral("INSERT INTO DENUNCE (ANNO, PROGRESSIVO) VALUES (2026, 1)")));

@@ -94,7 +94,7 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     bInfo = make(ToolBar2, QStringLiteral("&Info sul file"), QStringLiteral("bInfo"),
                  QStringLiteral("Indica il file creato dalla denuncia"), QStyle::SP_MessageBoxInformation);
     AdvGlowButton1 = make(ToolBar2, QStringLiteral("Cambio &anno"), QStringLiteral("AdvGlowButton1"),
-                          QStringLiteral("Sposta la denuncia in un altro anno"), QStyle::SP_BrowserReload);
+                          QStringLiteral("Sposta la denuncia in un altro anno"), QStyle::SP_MediaSkipForward);
 
     gridRichieste = new DataGrid;
     gridRichieste->setObjectName(QStringLiteral("gridRichieste"));
