@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveSettings.h"
 #include "archive/Platform.h"
+#include "interaction/EventPump.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -386,21 +387,31 @@ void ServerConnection::connectionLost(const QString& why)
 
 bool ServerConnection::awaitAnswer(QString* why)
 {
-    const QDeadlineTimer deadline(qint64(qMax(1, m_timeouts.statementSeconds) + qMax(1, m_timeouts.graceSeconds)) *
-                                  1000);
+    const int limit = qMax(1, m_timeouts.statementSeconds) + qMax(1, m_timeouts.graceSeconds);
+    const QDeadlineTimer deadline(qint64(limit) * 1000);
+    // Inside a loop that shows its progress the windows go on painting while the server works.
+    const bool pump = EventPump::running();
     while (PQisBusy(m_conn)) {
         const qint64 left = deadline.remainingTime();
         if (left <= 0) {
-            *why = QStringLiteral("nessuna risposta entro %1 secondi")
-                       .arg(qMax(1, m_timeouts.statementSeconds) + qMax(1, m_timeouts.graceSeconds));
+            *why = QStringLiteral("nessuna risposta entro %1 secondi").arg(limit);
             return false;
         }
-        const int ready = platform::waitReadable(PQsocket(m_conn), int(qMin<qint64>(left, 1000)));
+        const int ready = platform::waitReadable(PQsocket(m_conn), int(qMin<qint64>(left, pump ? 50 : 1000)));
         if (ready < 0 || (ready > 0 && !PQconsumeInput(m_conn))) {
             *why = oneLine(PQerrorMessage(m_conn));
             if (why->isEmpty())
                 *why = QStringLiteral("connessione interrotta");
             return false;
+        }
+        if (ready == 0 && pump) {
+            m_waiting = true;
+            ui().processEvents();
+            m_waiting = false;
+            if (!m_conn) { // closed from a window meanwhile
+                *why = QStringLiteral("connessione chiusa");
+                return false;
+            }
         }
     }
     return true;
@@ -446,6 +457,13 @@ bool ServerConnection::run(const QString& sql, const QVariantList& params, Serve
     m_sqlState.clear();
     if (!m_conn)
         return statementFailed(QString(), QStringLiteral("nessuna connessione aperta"));
+    if (m_waiting) {
+        // A window asked for something while the windows painted during another statement.
+        m_sqlState = QStringLiteral("55000");
+        setFailure(ServerFailure::StatementFailed,
+                   QStringLiteral("Errore del server dell'archivio: un'altra operazione è in corso."));
+        return false;
+    }
     QList<QByteArray> storage;
     std::vector<const char*> values;
     storage.reserve(params.size());

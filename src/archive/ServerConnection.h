@@ -174,6 +174,7 @@ private:
     QString m_sqlState;
     bool m_lostInTransaction = false;
     bool m_wasInTransaction = false; // before the statement being run
+    bool m_waiting = false;          // the windows paint while an answer is awaited
 };
 
 } // namespace zol

@@ -12,7 +12,17 @@ namespace zol {
 class EventPump
 {
 public:
-    EventPump() { m_timer.start(); }
+    EventPump()
+    {
+        m_timer.start();
+        ++s_running;
+    }
+    ~EventPump() { --s_running; }
+    EventPump(const EventPump&) = delete;
+    EventPump& operator=(const EventPump&) = delete;
+    // Whether a loop that keeps the windows painting runs now: a long wait inside it (the answer
+    // of the server archive) lets them paint as well.
+    static bool running() { return s_running > 0; }
     void operator()()
     {
         if (m_timer.elapsed() >= kIntervalMs) {
@@ -23,6 +33,7 @@ public:
 
 private:
     static constexpr qint64 kIntervalMs = 20;
+    static inline int s_running = 0;
     QElapsedTimer m_timer;
 };
 

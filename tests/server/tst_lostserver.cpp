@@ -13,6 +13,7 @@
 
 #include "archive/Tdm.h"
 #include "filings/FilingRequests.h"
+#include "interaction/EventPump.h"
 #include "requests/forms/TdlgRichiesta.h"
 #include "transmission/TransmissionFile.h"
 
@@ -459,8 +460,14 @@ void TestLostServer::frozenServer()
     user.answer(Interaction::Retry);
     QElapsedTimer waited;
     waited.start();
-    QVERIFY(!dm.db().exec(QStringLiteral("UPDATE DENUNCE SET DESCRIZIONE = 'CAMBIATA'")));
+    const int pumped = user.eventPumps();
+    {
+        // Inside a loop that shows its progress the windows go on painting meanwhile.
+        EventPump pump;
+        QVERIFY(!dm.db().exec(QStringLiteral("UPDATE DENUNCE SET DESCRIZIONE = 'CAMBIATA'")));
+    }
     const qint64 ms = waited.elapsed();
+    QVERIFY2(user.eventPumps() - pumped >= 20, qPrintable(QString::number(user.eventPumps() - pumped)));
     QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
     QCOMPARE(user.messages.size(), 1);
     verifyLossMessage(user.messages.first());
