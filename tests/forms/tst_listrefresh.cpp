@@ -270,8 +270,8 @@ void TestListRefresh::f5ShowsOtherClerksWork()
     QCOMPARE(grid->actions().first()->text(), QStringLiteral("Aggiorna"));
     QCOMPARE(grid->actions().first()->shortcut(), QKeySequence(Qt::Key_F5));
     auto* button = w->findChild<QAbstractButton*>(QStringLiteral("bAggiorna"));
-    const bool withButton = !window.startsWith(QLatin1String("Finestra principale")) &&
-                            !window.startsWith(QLatin1String("Richiesta"));
+    const bool withButton =
+        !window.startsWith(QLatin1String("Finestra principale")) && !window.startsWith(QLatin1String("Richiesta"));
     QCOMPARE(button != nullptr, withButton);
     if (button) {
         QCOMPARE(button->text(), QStringLiteral("A&ggiorna"));
