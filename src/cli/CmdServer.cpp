@@ -156,8 +156,9 @@ int runServerImport(const QStringList& args)
         zol::Tdm dm(copy);
         dm.readSettings = nullptr;
         dm.writeSettings = nullptr;
-        zol::installUpgrade(dm, std::make_shared<zol::UnattendedMigrationDialogs>(
-                                    [](const QString& line) { err() << line << "\n" << Qt::flush; }));
+        zol::installUpgrade(dm, std::make_shared<zol::UnattendedMigrationDialogs>([](const QString& line) {
+                                err() << line << "\n" << Qt::flush;
+                            }));
         dm.DataModuleCreate();
         why = dm.startError();
         dm.DataModuleDestroy();

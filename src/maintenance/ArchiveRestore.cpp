@@ -327,8 +327,9 @@ bool Restore::upgradeForServer()
         return true;
     while (why.endsWith(QLatin1Char('.')))
         why.chop(1);
-    return refuse(QStringLiteral("l'aggiornamento delle tabelle del salvataggio alla versione attuale non è riuscito: %1")
-                      .arg(why));
+    return refuse(
+        QStringLiteral("l'aggiornamento delle tabelle del salvataggio alla versione attuale non è riuscito: %1")
+            .arg(why));
 }
 
 bool Restore::loadIntoServer()

@@ -28,7 +28,8 @@ constexpr qint64 kMaxRestoredTableBytes = qint64(2) * 1024 * 1024 * 1024;
 // temporary folder, must hold all ten tables, is upgraded there when its layout is older (opened
 // as the program opens an archive, the migration's questions left unanswered, its lines logged),
 // and is loaded into the server in one transaction that replaces every table's rows
-// (ServerTransfer), key counters set above the keys it holds. Any failure leaves the server's rows as they were; dataFolder is not used.
+// (ServerTransfer), key counters set above the keys it holds. Any failure leaves the server's
+// rows as they were; dataFolder is not used.
 bool restoreArchive(const QString& dataFolder, const QString& zipName, const MaintenanceObserver& observer,
                     int* fileCount = nullptr, const ServerParams* server = nullptr);
 

@@ -80,9 +80,9 @@ void TestRequestLinkGone::applicantDeletedWhileChosen()
                  .toLongLong(),
              server ? a.persona : bianchi);
     test::ArchiveProbe registry(a.folder, QStringLiteral("RICHIEDENTI"));
-    QCOMPARE(registry.scalar(QStringLiteral("SELECT COUNT(*) FROM RICHIEDENTI WHERE ID_RICHIEDENTE = ?"), {bianchi})
-                 .toInt(),
-             server ? 0 : 1);
+    QCOMPARE(
+        registry.scalar(QStringLiteral("SELECT COUNT(*) FROM RICHIEDENTI WHERE ID_RICHIEDENTE = ?"), {bianchi}).toInt(),
+        server ? 0 : 1);
 }
 
 QTEST_MAIN(TestRequestLinkGone)

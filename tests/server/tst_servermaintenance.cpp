@@ -7,9 +7,9 @@
 #include "archive/Schema.h"
 #include "archive/ServerConnection.h"
 #include "archive/Settings.h"
+#include "archive/Tdm.h"
 #include "maintenance/ArchiveBackup.h"
 #include "maintenance/ArchiveRestore.h"
-#include "archive/Tdm.h"
 #include "upgrade/UnattendedMigration.h"
 #include "upgrade/UpgradeAtStart.h"
 
