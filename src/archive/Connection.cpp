@@ -679,6 +679,8 @@ bool Connection::runServer(ServerStatement& s, SqlError* error)
     };
     if (!server.isOpen())
         return failed(QStringLiteral("L'archivio sul server non è aperto."), QString());
+    if (!s.sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        ++m_serverWrites; // failed or not: a failed statement may end a transaction
     const bool control = isTransactionControl(s.sql);
     if (control && server.transactionFailed() && s.sql.trimmed().toUpper().startsWith(QLatin1String("COMMIT"))) {
         // The server would end a spoiled transaction with a ROLLBACK and call it done.
