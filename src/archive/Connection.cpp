@@ -659,7 +659,10 @@ Connection::~Connection()
 
 void Connection::useServer(std::unique_ptr<ServerConnection> server)
 {
+    // A new connection after a lost one: the lost transaction still waits for its ROLLBACK.
+    const bool lost = m_transactionLost;
     close();
+    m_transactionLost = lost && server;
     m_server = std::move(server);
     m_serverLastId = 0;
     m_serverChanges = 0;
@@ -671,17 +674,43 @@ bool Connection::runServer(ServerStatement& s, SqlError* error)
     ServerConnection& server = *m_server;
     const auto failed = [&](const QString& text, const QString& state) {
         *error = SqlError{SQLITE_ERROR, SQLITE_ERROR, text};
+        error->serverLost = !server.isOpen() || m_transactionLost;
+        if (!server.isOpen() && server.lostInTransaction() && !m_transactionLost) {
+            m_transactionLost = true;
+            m_lossText = text;
+        }
         m_serverState = state;
         m_error = *error;
+        // The handler may put a new connection in place of the broken one: server is not
+        // looked at after it.
         if (serverFailureHandler)
             serverFailureHandler(*error);
+        m_error = *error;
         return false;
     };
-    if (!server.isOpen())
-        return failed(QStringLiteral("L'archivio sul server non è aperto."), QString());
     if (!s.sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
         ++m_serverWrites; // failed or not: a failed statement may end a transaction
     const bool control = isTransactionControl(s.sql);
+    if (m_transactionLost) {
+        const QString head = s.sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        if (head == QLatin1String("ROLLBACK") || head == QLatin1String("BEGIN") || head == QLatin1String("START")) {
+            m_transactionLost = false;
+            if (head == QLatin1String("ROLLBACK") && !server.isOpen()) {
+                m_error = {}; // the server undid it when the session died
+                s.result = ServerResult();
+                return true;
+            }
+        } else {
+            return failed(m_lossText, QStringLiteral("08006"));
+        }
+    }
+    if (!server.isOpen())
+        return failed(server.failure() == ServerFailure::ConnectionLost
+                          ? server.errorText()
+                          : QStringLiteral("L'archivio sul server non è aperto."),
+                      QString());
+    if (beforeServerStatement)
+        beforeServerStatement(s.sql);
     if (control && server.transactionFailed() && s.sql.trimmed().toUpper().startsWith(QLatin1String("COMMIT"))) {
         // The server would end a spoiled transaction with a ROLLBACK and call it done.
         server.exec(QStringLiteral("ROLLBACK"));
@@ -697,7 +726,7 @@ bool Connection::runServer(ServerStatement& s, SqlError* error)
     if (!server.run(s.sql, s.values, &s.result)) {
         const QString text = server.errorText();
         const QString state = server.sqlState();
-        if (guarded) {
+        if (guarded && server.isOpen()) {
             server.exec(QStringLiteral("ROLLBACK TO SAVEPOINT zol_statement"));
             server.exec(QStringLiteral("RELEASE SAVEPOINT zol_statement"));
         }
@@ -744,6 +773,7 @@ bool Connection::open(const QString& path, bool create, bool readOnly)
 void Connection::close()
 {
     m_server.reset();
+    m_transactionLost = false;
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -893,7 +923,7 @@ int Connection::changes() const
 bool Connection::inTransaction() const
 {
     if (m_server)
-        return m_server->inTransaction();
+        return m_transactionLost || m_server->inTransaction();
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 

@@ -24,6 +24,9 @@ struct SqlError
     int code = 0;
     int extended = 0;
     QString text;
+    // The server archive's connection broke under the statement (the data module has told the
+    // user, once): the caller's own message would be a second one for the same fault.
+    bool serverLost = false;
     bool isError() const { return code != 0; }
 };
 
@@ -117,7 +120,12 @@ public:
 
     qint64 lastInsertRowid() const;
     int changes() const;
+    // Also while a transaction lost with the server's connection waits for its ROLLBACK.
     bool inTransaction() const;
+    // The server's connection broke inside a transaction: the server undid it. Until a ROLLBACK
+    // or a BEGIN every statement is refused (also on a new connection, where it would otherwise
+    // be written on its own, outside the transaction it belonged to) and COMMIT fails.
+    bool transactionLost() const { return m_transactionLost; }
 
     const SqlError& error() const { return m_error; }
     void setError(const SqlError& e) { m_error = e; }
@@ -131,6 +139,9 @@ public:
     // Called when a statement on a server archive fails (after the error is set), with the
     // connection's failure; the data module uses it to notice a lost connection.
     std::function<void(const SqlError& error)> serverFailureHandler;
+    // Called with each statement's text just before it goes to the server (tests stop the
+    // server at a chosen statement).
+    std::function<void(const QString& sql)> beforeServerStatement;
 
     // Whether an engine error means a damaged file rather than a refused or impossible request.
     static bool isDamage(const SqlError& error);
@@ -148,6 +159,8 @@ private:
     QString m_serverState;
     int m_serverChanges = 0;
     quint64 m_serverWrites = 0;
+    bool m_transactionLost = false;
+    QString m_lossText;
     SqlError m_error;
     bool m_collecting = false;
     bool m_inDamageHandler = false;

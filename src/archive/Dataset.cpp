@@ -226,6 +226,8 @@ void Dataset::addDetail(Dataset* detail)
 
 void Dataset::reportRefusedPost()
 {
+    if (m_serverLost)
+        return; // told once, by the data module
     ui().error(m_error +
                QStringLiteral("\nLa riga di %1 resta in modifica: correggere il dato o annullare la modifica.")
                    .arg(displayName()));
@@ -479,6 +481,7 @@ bool Dataset::post()
         return true;
     m_error.clear();
     m_conflict = false;
+    m_serverLost = false;
     Row checked = m_buffer;
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields.at(i).derived)
@@ -530,6 +533,7 @@ bool Dataset::remove()
         return false;
     }
     m_conflict = false;
+    m_serverLost = false;
     if (m_state == State::Edit)
         cancel();
     // The rows that follow this one are saved before it goes (or it stays, with the reason).

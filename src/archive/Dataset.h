@@ -129,6 +129,9 @@ public:
     // The last post() or remove() failed because another clerk changed or deleted the row since
     // it was read: errorString() then holds conflictMessage() with the table and the record.
     bool isConflict() const { return m_conflict; }
+    // The last failure came from the server archive's connection breaking: the user has been
+    // told by the data module, and nothing more is to be said of it.
+    bool isServerLost() const { return m_serverLost; }
 
     // Run right after a row is appended, before anyone sees it (ttRICHIESTEAfterInsert).
     std::function<void(Dataset&)> afterInsert;
@@ -198,6 +201,7 @@ protected:
     Row m_original; // the row before the edit
     QString m_error;
     bool m_conflict = false;
+    bool m_serverLost = false;
 
 private:
     void ensureRows() const

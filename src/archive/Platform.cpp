@@ -5,10 +5,12 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
+#include <winsock2.h>
 #include <io.h>
 #include <windows.h>
 #else
 #include <cerrno>
+#include <poll.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -100,6 +102,25 @@ bool syncToDisk(QFileDevice& file, QString* error)
     if (error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
+#endif
+}
+
+int waitReadable(qintptr socket, int milliseconds)
+{
+#ifdef Q_OS_WIN
+    WSAPOLLFD p{};
+    p.fd = SOCKET(socket);
+    p.events = POLLRDNORM;
+    const int n = WSAPoll(&p, 1, qMax(0, milliseconds));
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+#else
+    pollfd p{};
+    p.fd = int(socket);
+    p.events = POLLIN;
+    const int n = ::poll(&p, 1, qMax(0, milliseconds));
+    if (n < 0 && errno == EINTR)
+        return 0; // a signal is no answer: the caller's deadline decides how long is left
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
 #endif
 }
 

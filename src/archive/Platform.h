@@ -22,4 +22,9 @@ bool renameFolder(const QString& from, const QString& to, QString* error);
 // before going on. Best effort: false only when the system refused.
 bool syncToDisk(const QString& path);
 
+// Waits until a socket has something to read (or has been closed by the other side), at most
+// milliseconds: 1 when it has, 0 when the time ran out (or a signal came), -1 when the system
+// refused the wait.
+int waitReadable(qintptr socket, int milliseconds);
+
 } // namespace zol::platform

@@ -1,9 +1,11 @@
 #include "archive/ServerConnection.h"
 
 #include "archive/ArchiveSettings.h"
+#include "archive/Platform.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -358,9 +360,11 @@ ServerFailure ServerConnection::diagnose(const QString& message, bool usedPasswo
 bool ServerConnection::statementFailed(const QString& sqlState, const QString& message)
 {
     m_sqlState = sqlState;
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
-        setFailure(ServerFailure::ConnectionLost, QStringLiteral("Il server dell'archivio non risponde: %1").arg(message));
-    else if (sqlState == QLatin1String("57014"))
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        connectionLost(message);
+        return false;
+    }
+    if (sqlState == QLatin1String("57014"))
         setFailure(ServerFailure::TimedOut,
                    QStringLiteral("Il server dell'archivio non ha concluso l'operazione entro %1 secondi: %2")
                        .arg(m_timeouts.statementSeconds)
@@ -368,6 +372,46 @@ bool ServerConnection::statementFailed(const QString& sqlState, const QString& m
     else
         setFailure(ServerFailure::StatementFailed, QStringLiteral("Errore del server dell'archivio: %1").arg(message));
     return false;
+}
+
+void ServerConnection::connectionLost(const QString& why)
+{
+    // A session that died took its open transaction with it: the server rolls it back. The
+    // broken connection is let go, so that nothing here still says "in a transaction".
+    if (m_conn)
+        m_lostInTransaction = m_wasInTransaction;
+    setFailure(ServerFailure::ConnectionLost, QStringLiteral("Il server dell'archivio non risponde: %1").arg(why));
+    close();
+}
+
+bool ServerConnection::awaitAnswer(QString* why)
+{
+    const QDeadlineTimer deadline(qint64(qMax(1, m_timeouts.statementSeconds) + qMax(1, m_timeouts.graceSeconds)) *
+                                  1000);
+    while (PQisBusy(m_conn)) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) {
+            *why = QStringLiteral("nessuna risposta entro %1 secondi")
+                       .arg(qMax(1, m_timeouts.statementSeconds) + qMax(1, m_timeouts.graceSeconds));
+            return false;
+        }
+        const int ready = platform::waitReadable(PQsocket(m_conn), int(qMin<qint64>(left, 1000)));
+        if (ready < 0 || (ready > 0 && !PQconsumeInput(m_conn))) {
+            *why = oneLine(PQerrorMessage(m_conn));
+            if (why->isEmpty())
+                *why = QStringLiteral("connessione interrotta");
+            return false;
+        }
+    }
+    return true;
+}
+
+PGresult* ServerConnection::nextResult(QString* lost)
+{
+    if (!awaitAnswer(lost))
+        return nullptr;
+    lost->clear();
+    return PQgetResult(m_conn);
 }
 
 bool ServerConnection::query(const QString& sql, const QVariantList& params, QList<QVariantList>* rows)
@@ -413,8 +457,28 @@ bool ServerConnection::run(const QString& sql, const QVariantList& params, Serve
         storage.append(parameterText(v));
         values.push_back(storage.last().constData());
     }
-    PGresult* res = PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr,
-                                 values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+    m_wasInTransaction = inTransaction();
+    m_lostInTransaction = false;
+    if (!PQsendQueryParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr,
+                           values.empty() ? nullptr : values.data(), nullptr, nullptr, 0))
+        return statementFailed(QString(), oneLine(PQerrorMessage(m_conn)));
+    // The last result is the statement's; an error among them is what is told.
+    PGresult* res = nullptr;
+    QString lost;
+    while (PGresult* next = nextResult(&lost)) {
+        const ExecStatusType s = PQresultStatus(next);
+        if (res && PQresultStatus(res) == PGRES_FATAL_ERROR && s != PGRES_FATAL_ERROR) {
+            PQclear(next);
+            continue;
+        }
+        PQclear(res);
+        res = next;
+    }
+    if (!lost.isEmpty()) {
+        PQclear(res);
+        connectionLost(lost);
+        return false;
+    }
     const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const QString state = res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
@@ -501,11 +565,28 @@ bool ServerConnection::copyRows(const QString& table, const QStringList& columns
     if (!m_conn)
         return statementFailed(QString(), QStringLiteral("nessuna connessione aperta"));
     const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
-    PGresult* res = PQexec(m_conn, sql.toUtf8().constData());
+    m_wasInTransaction = inTransaction();
+    m_lostInTransaction = false;
+    if (!PQsendQuery(m_conn, sql.toUtf8().constData()))
+        return statementFailed(QString(), oneLine(PQerrorMessage(m_conn)));
+    QString lost;
+    PGresult* res = nextResult(&lost);
+    if (!lost.isEmpty()) {
+        connectionLost(lost);
+        return false;
+    }
     if (!res || PQresultStatus(res) != PGRES_COPY_IN) {
         const QString state = res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
+        const QString message = oneLine(PQerrorMessage(m_conn));
         PQclear(res);
-        return statementFailed(state, oneLine(PQerrorMessage(m_conn)));
+        // What else the server sends for the refused COPY, so that the next statement can go.
+        while (res && (res = nextResult(&lost)) != nullptr)
+            PQclear(res);
+        if (!lost.isEmpty()) {
+            connectionLost(lost);
+            return false;
+        }
+        return statementFailed(state, message);
     }
     PQclear(res);
     QByteArray chunk;
@@ -526,7 +607,7 @@ bool ServerConnection::copyRows(const QString& table, const QStringList& columns
     bool ok = sent && ended;
     QString state;
     QString message;
-    while ((res = PQgetResult(m_conn)) != nullptr) {
+    while ((res = nextResult(&lost)) != nullptr) {
         if (PQresultStatus(res) != PGRES_COMMAND_OK) {
             ok = false;
             state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
@@ -534,6 +615,10 @@ bool ServerConnection::copyRows(const QString& table, const QStringList& columns
             message = oneLine(primary ? primary : PQerrorMessage(m_conn));
         }
         PQclear(res);
+    }
+    if (!lost.isEmpty()) {
+        connectionLost(lost);
+        return false;
     }
     if (!ok)
         return statementFailed(state, message.isEmpty() ? oneLine(PQerrorMessage(m_conn)) : message);

@@ -109,6 +109,9 @@ public:
     {
         int connectSeconds = 10;      // a server that does not answer within this fails the opening
         int statementSeconds = 120;   // a statement running longer is cancelled by the server
+        // How much longer than the statement timeout the program waits for an answer before it
+        // gives the server up as gone (a frozen machine never cancels anything itself).
+        int graceSeconds = 10;
     };
 
     ServerConnection() = default;
@@ -146,9 +149,20 @@ public:
     bool inTransaction() const;
     // Inside a transaction block that a failed statement has spoiled.
     bool transactionFailed() const;
+    // The connection broke (ConnectionLost) while a transaction block was open: the server has
+    // rolled it back, or will when it notices; nothing of it was kept.
+    bool lostInTransaction() const { return m_lostInTransaction; }
 
 private:
     bool statementFailed(const QString& sqlState, const QString& message);
+    // Waits for the answer to what was sent, never longer than the statement timeout and its
+    // grace: false when the connection broke or the server stayed silent (the connection is then
+    // given up, with the reason in *why).
+    bool awaitAnswer(QString* why);
+    // The server's next result for what was sent, once awaited; null at the end or when the
+    // server is gone (*lost then holds why).
+    pg_result* nextResult(QString* lost);
+    void connectionLost(const QString& why);
     static void takeResult(pg_result* res, ServerResult* result);
     ServerFailure diagnose(const QString& libpqMessage, bool usedPassword, bool needsPassword);
 
@@ -158,6 +172,8 @@ private:
     ServerFailure m_failure = ServerFailure::None;
     QString m_error;
     QString m_sqlState;
+    bool m_lostInTransaction = false;
+    bool m_wasInTransaction = false; // before the statement being run
 };
 
 } // namespace zol

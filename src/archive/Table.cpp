@@ -172,6 +172,7 @@ bool Table::readRows(QList<Row>& rows)
     Statement s = m_dm->db().prepare(sql);
     if (!s.isValid()) {
         setError(QStringLiteral("Lettura di %1 non riuscita: %2").arg(fileName(), m_dm->db().error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     }
     if (m_master)
@@ -186,6 +187,7 @@ bool Table::readRows(QList<Row>& rows)
     }
     if (s.error().isError()) {
         setError(QStringLiteral("Lettura di %1 non riuscita: %2").arg(fileName(), s.error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     }
     return true;
@@ -317,6 +319,7 @@ bool Table::writeLinking(const Row* before, const Row& row, const std::function<
     QString why;
     if (own ? !startWriteTransaction(*m_dm, &why) : !db.exec(QStringLiteral("SAVEPOINT zol_link"))) {
         setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), own ? why : db.error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     }
     // The row is written first: on the embedded archive the write takes the lock that a
@@ -328,6 +331,7 @@ bool Table::writeLinking(const Row* before, const Row& row, const std::function<
         bool exists = false;
         if (!holdRegistryEntry(*m_dm, ref, id, &exists, &why)) {
             setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), why));
+            m_serverLost = m_dm->db().error().serverLost;
             ok = false;
         } else if (!exists) {
             Table* registry = m_dm->view(ref.registry);
@@ -341,6 +345,7 @@ bool Table::writeLinking(const Row* before, const Row& row, const std::function<
     if (own) {
         if (ok && !db.exec(QStringLiteral("COMMIT"))) {
             setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), db.error().text));
+            m_serverLost = m_dm->db().error().serverLost;
             ok = false;
         }
         if (!ok && db.inTransaction())
@@ -390,6 +395,7 @@ bool Table::insertNewRow(Row& row)
     const bool plainKey = keyField >= 0 && m_fields.at(keyField).type != ColumnType::AutoInc;
     const auto failed = [&](const QString& why) {
         setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), why));
+        m_serverLost = m_dm->db().error().serverLost;
         if (plainKey) {
             db.exec(QStringLiteral("ROLLBACK TO zol_insert"));
             db.exec(QStringLiteral("RELEASE zol_insert"));
@@ -398,6 +404,7 @@ bool Table::insertNewRow(Row& row)
     };
     if (plainKey && !db.exec(QStringLiteral("SAVEPOINT zol_insert"))) {
         setError(QStringLiteral("Salvataggio in %1 non riuscito: %2").arg(fileName(), db.error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     }
     qint64 rowid = 0;
@@ -506,6 +513,7 @@ bool Table::guardedWrite(const QString& statement, QVariantList values, const Ro
         }
         if (!db.exec(statement + QStringLiteral(" WHERE ") + guard.join(QStringLiteral(" AND ")), all)) {
             setError(failure.arg(fileName(), db.error().text));
+            m_serverLost = m_dm->db().error().serverLost;
             return -1;
         }
         return db.changes();
@@ -517,6 +525,7 @@ bool Table::guardedWrite(const QString& statement, QVariantList values, const Ro
     switch (compareStored(asRead, &raw)) {
     case Stored::Failed:
         setError(failure.arg(fileName(), db.error().text));
+        m_serverLost = m_dm->db().error().serverLost;
         return false;
     case Stored::Gone:
     case Stored::Changed:

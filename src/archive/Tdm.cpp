@@ -20,6 +20,17 @@
 
 namespace zol {
 
+namespace {
+
+const QString kServerTitle = QStringLiteral("Archivio sul server");
+const QString kLossChoice = QStringLiteral(
+    "\n\nL'operazione in corso non è stata completata e nulla ne è stato salvato. \"Riprova\" si collega di "
+    "nuovo al server; \"Chiudi il programma\" termina il programma senza salvare altro.");
+const QString kStartChoice = QStringLiteral(
+    "\n\n\"Riprova\" tenta di nuovo il collegamento; \"Chiudi il programma\" termina il programma.");
+
+} // namespace
+
 // --- ArchiveError
 
 bool ArchiveError::isDamage() const
@@ -118,6 +129,8 @@ Tdm::Tdm(const QString& programFolder, QObject* parent)
     setUpLookups();
     // Damage met by any statement, once the tables are open, is named and offered for repair.
     m_db.damageHandler = [this](const QStringList& schemas, SqlError& error) { onDamage(schemas, error); };
+    // A server archive that stops answering is told once, with the choice to reconnect.
+    m_db.serverFailureHandler = [this](const SqlError& error) { onServerFailure(error); };
     // The Ente settings: read at start, written back at the end.
     readSettings = &ReadSettings;
     writeSettings = &WriteSettings;
@@ -336,10 +349,18 @@ void Tdm::DataModuleCreate()
     }
     if (!isServerArchive())
         settleInterruptedRestore(dataFolder()); // a restore cut short while it swapped the table files
-    if (!openConnection()) {
+    while (!openConnection()) {
         m_startError = m_error;
-        ui().error(m_startError);
-        return;
+        if (!retryStart()) {
+            ui().error(m_startError);
+            return;
+        }
+        // A server that is down or out of reach may come back: the user tries again or ends.
+        if (ui().message(kServerTitle, m_startError + kStartChoice, Interaction::Icon::Error,
+                         Interaction::Retry | Interaction::Quit, Interaction::Retry) != Interaction::Retry) {
+            refuseStart(m_startError);
+            return;
+        }
     }
     // The server archive's layout is checked at opening; the table files' upgrades and the
     // migration of the requests' layout are for the embedded archive.
@@ -365,8 +386,67 @@ void Tdm::DataModuleDestroy()
 {
     CloseTables();
     closeConnection();
-    if (writeSettings)
+    // Closing because the server archive went away writes nothing more.
+    if (writeSettings && !m_closingAfterLoss)
         writeSettings(*this);
+}
+
+bool Tdm::retryStart() const
+{
+    if (!offerReconnect || !isServerArchive())
+        return false;
+    return m_openFailure == ServerFailure::Unreachable || m_openFailure == ServerFailure::TimedOut ||
+           m_openFailure == ServerFailure::ConnectionLost;
+}
+
+void Tdm::onServerFailure(const SqlError& error)
+{
+    if (!error.serverLost || m_inLossHandler)
+        return;
+    // Every statement of the operation still running fails the same way: told once. On a new
+    // connection the statements of the lost transaction are refused until its rollback, quietly.
+    if (m_lossUnmended || m_closingAfterLoss || (m_db.server() && m_db.server()->isOpen()))
+        return;
+    m_inLossHandler = true;
+    ++m_serverLosses;
+    if (!offerReconnect) {
+        m_lossUnmended = true;
+        ui().error(error.text, kServerTitle);
+        m_inLossHandler = false;
+        return;
+    }
+    QString text = error.text;
+    for (;;) {
+        const int answer = ui().message(kServerTitle, text + kLossChoice, Interaction::Icon::Error,
+                                        Interaction::Retry | Interaction::Quit, Interaction::Retry);
+        if (answer != Interaction::Retry) {
+            m_closingAfterLoss = true;
+            if (closeProgram)
+                closeProgram();
+            break;
+        }
+        QString why;
+        if (reconnectServer(&why))
+            break;
+        text = why;
+    }
+    m_inLossHandler = false;
+}
+
+bool Tdm::reconnectServer(QString* why)
+{
+    if (!m_server) {
+        *why = QStringLiteral("L'archivio sul server non è configurato.");
+        return false;
+    }
+    BusyCursor busy;
+    auto server = std::make_unique<ServerConnection>();
+    if (!server->open(*m_server, serverTimeouts) || !ServerSchema::checkLayout(*server)) {
+        *why = server->errorText();
+        return false;
+    }
+    m_db.useServer(std::move(server));
+    return true;
 }
 
 bool Tdm::chooseArchive()
@@ -402,14 +482,17 @@ bool Tdm::openServer()
     ServerParams params = *m_server;
     // A password that is neither in the settings' connection nor in PostgreSQL's password file
     // is asked, and kept in memory only for this run of the program.
+    m_openFailure = ServerFailure::None;
     for (int attempt = 0;; ++attempt) {
-        if (server->open(params)) {
+        if (server->open(params, serverTimeouts)) {
             if (!ServerSchema::checkLayout(*server)) {
+                m_openFailure = server->failure();
                 m_error = server->errorText();
                 return false;
             }
             break;
         }
+        m_openFailure = server->failure();
         const bool ask = server->failure() == ServerFailure::PasswordMissing ||
                          (server->failure() == ServerFailure::WrongPassword && params.contains(QStringLiteral("password")));
         if (!ask || attempt >= 3) {
@@ -514,7 +597,7 @@ bool Tdm::StartTransaction()
         m_error = QStringLiteral("L'archivio non è aperto.");
         return false;
     }
-    if (m_db.inTransaction()) {
+    if (m_db.inTransaction() && !m_db.transactionLost()) {
         m_error = QStringLiteral("È già in corso un'altra operazione sull'archivio.");
         return false;
     }

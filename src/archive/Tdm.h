@@ -84,6 +84,7 @@ public:
     void closeConnection();
     bool isConnected() const { return m_db.isOpen(); }
     Connection& db() { return m_db; }
+    const Connection& db() const { return m_db; }
 
     // Opens the ten tables, each through OpenTableWithRepair; a table that cannot be opened is
     // named to the user with its reason, once. False when one could not (see startError()).
@@ -126,7 +127,27 @@ public:
     bool StartTransaction();
     bool Commit();
     bool Rollback();
+    // Also while a transaction lost with the server archive's connection waits for its
+    // Rollback (Commit then fails): the caller's own clean-up runs as after any failure.
     bool InTransaction() const { return m_db.inTransaction(); }
+
+    // The server archive going away in the middle of the work. A statement that finds the
+    // connection broken (or the server silent past the statement timeout) is told once: "Il
+    // server dell'archivio non risponde: ..." with "Riprova" (a new connection with the same
+    // parameters and the password given at start, asked again while it fails) and "Chiudi il
+    // programma" (closeProgram, nothing more is written). The operation that was running has
+    // failed and its transaction is undone on the server; its own messages keep quiet (see
+    // ServerLossWatch). Without offerReconnect (batch use) the reason is only shown.
+    bool offerReconnect = false;
+    std::function<void()> closeProgram;
+    ServerConnection::Timeouts serverTimeouts;
+    // How many losses of the server archive the user has been told of.
+    int serverLosses() const { return m_serverLosses; }
+    // The user chose to close the program after a loss: nothing more is asked or written.
+    bool closingAfterLoss() const { return m_closingAfterLoss; }
+    // A loss has been told and no new connection replaced the broken one (batch use, or the
+    // program closing): every failure from now on is the same fault.
+    bool serverGone() const { return m_lossUnmended || m_closingAfterLoss; }
 
     // While held (calls nest), a value looked up for a derived column is kept and given again
     // for the same key: a sort by such a column then looks each key up once.
@@ -199,6 +220,14 @@ private:
     QString m_programFolder;
     bool chooseArchive();
     bool openServer();
+    bool reconnectServer(QString* why);
+    void onServerFailure(const SqlError& error);
+    bool retryStart() const;
+    ServerFailure m_openFailure = ServerFailure::None;
+    int m_serverLosses = 0;
+    bool m_inLossHandler = false;
+    bool m_lossUnmended = false;   // told, and no new connection since (batch use, or closing)
+    bool m_closingAfterLoss = false;
     std::optional<ServerParams> m_server;
     bool m_serverGiven = false;
     QSet<QString> m_serverTables;         // tables open on the server archive
@@ -213,6 +242,22 @@ private:
     QSet<QString> m_told;                 // tables whose unavailability the user has been told
     QSet<QString> m_damaged;              // damage met while open, not repaired
     QSet<QString> m_offered;              // damaged tables offered for repair
+};
+
+// Tells an operation whether the server archive was lost, and the user told so, while it ran:
+// its own failure message would then be a second box for the same fault.
+//
+//     ServerLossWatch lost(dm);
+//     if (!save() && !lost.told()) ui().error(...);
+class ServerLossWatch
+{
+public:
+    explicit ServerLossWatch(const Tdm& dm) : m_dm(dm), m_start(dm.serverLosses()) {}
+    bool told() const { return m_dm.serverLosses() != m_start || m_dm.serverGone(); }
+
+private:
+    const Tdm& m_dm;
+    int m_start;
 };
 
 // Waits n seconds while the windows go on painting.

@@ -18,7 +18,14 @@ int BatchInteraction::message(const QString& title, const QString& text, Icon ic
         return defaultButton;
     }
     const int answer = m_answers.value(text, defaultButton);
-    m_stream << "  -> " << (answer == Yes ? "Sì" : answer == No ? "No" : answer == Ok ? "OK" : "Annulla") << "\n";
+    m_stream << "  -> "
+             << (answer == Yes     ? "Sì"
+                 : answer == No    ? "No"
+                 : answer == Ok    ? "OK"
+                 : answer == Retry ? "Riprova"
+                 : answer == Quit  ? "Chiudi il programma"
+                                   : "Annulla")
+             << "\n";
     m_stream.flush();
     return answer;
 }

@@ -26,8 +26,11 @@ void refuse(const QString& text)
     ui().message(kTitle, text, Interaction::Icon::Warning, Interaction::Ok, Interaction::Ok);
 }
 
-void archiveFailure(const QString& what, const QString& why)
+void archiveFailure(const Tdm& dm, const QString& what, const QString& why)
 {
+    // A server archive that went away has been told once, by the data module.
+    if (dm.serverGone() || dm.db().error().serverLost)
+        return;
     ui().error(what + QLatin1Char('\n') + why, kTitle);
 }
 
@@ -38,11 +41,13 @@ void archiveFailure(const QString& what, const QString& why)
 bool withFilingNumbers(Tdm& dm, const QString& what, const std::function<bool()>& body)
 {
     const bool own = !dm.InTransaction();
+    const ServerLossWatch lost(dm); // a lost server archive is told once, by the data module
     QString why;
     if ((own && !startWriteTransaction(dm, &why)) || !lockForNumbering(dm, kDenunce, &why)) {
         if (own && dm.InTransaction())
             dm.Rollback();
-        archiveFailure(what, why);
+        if (!lost.told())
+            archiveFailure(dm, what, why);
         return false;
     }
     if (!body()) {
@@ -53,7 +58,8 @@ bool withFilingNumbers(Tdm& dm, const QString& what, const std::function<bool()>
     if (own && !dm.Commit()) {
         why = dm.errorString();
         dm.Rollback();
-        archiveFailure(what, why);
+        if (!lost.told())
+            archiveFailure(dm, what, why);
         return false;
     }
     return true;
@@ -93,7 +99,7 @@ bool createNumbered(Tdm& dm, int year)
     bool numbered = false;
     const int progressivo = NextProgressivo(dm, year, &numbered);
     if (!numbered) {
-        archiveFailure(QStringLiteral("Impossibile numerare la nuova denuncia."), dm.db().error().text);
+        archiveFailure(dm, QStringLiteral("Impossibile numerare la nuova denuncia."), dm.db().error().text);
         return false;
     }
     Query open(&dm, QStringLiteral("qDenunciaAperta"));
@@ -101,7 +107,7 @@ bool createNumbered(Tdm& dm, int year)
     open.setParam(QStringLiteral("anno"), year);
     open.setParam(QStringLiteral("stato"), QStringLiteral("A"));
     if (!open.open()) {
-        archiveFailure(QStringLiteral("Impossibile creare la denuncia."), open.errorString());
+        archiveFailure(dm, QStringLiteral("Impossibile creare la denuncia."), open.errorString());
         return false;
     }
     if (!open.isEmpty()) {
@@ -119,7 +125,7 @@ bool createNumbered(Tdm& dm, int year)
     if (!ok) {
         const QString why = d.errorString();
         d.cancel();
-        archiveFailure(QStringLiteral("Impossibile creare la denuncia per l'anno %1.").arg(year), why);
+        archiveFailure(dm, QStringLiteral("Impossibile creare la denuncia per l'anno %1.").arg(year), why);
         return false;
     }
     return true;
@@ -161,7 +167,7 @@ void ChangeYear(Tdm& dm)
         bool numbered = false;
         const int progressivo = NextProgressivo(dm, year, &numbered);
         if (!numbered) {
-            archiveFailure(QStringLiteral("Impossibile numerare la denuncia."), dm.db().error().text);
+            archiveFailure(dm, QStringLiteral("Impossibile numerare la denuncia."), dm.db().error().text);
             return false;
         }
         const bool ok = d.edit() && d.setValue(QStringLiteral("ANNO"), year) &&
@@ -170,7 +176,7 @@ void ChangeYear(Tdm& dm)
         if (!ok) {
             const QString why = d.errorString();
             d.cancel();
-            archiveFailure(QStringLiteral("Impossibile cambiare l'anno della denuncia."), why);
+            archiveFailure(dm, QStringLiteral("Impossibile cambiare l'anno della denuncia."), why);
         }
         return ok;
     });

@@ -127,8 +127,10 @@ bool DeleteRichiesta(Tdm& dm)
     Table& r = dm.ttRICHIESTE;
     if (r.isEmpty() || r.recNo() < 0)
         return false;
+    const ServerLossWatch lost(dm); // a lost server archive is told once, by the data module
     if (!dm.StartTransaction()) {
-        ui().error(FilingRequestsText::kDeleteFailed + QLatin1Char('\n') + dm.errorString(), kTitle);
+        if (!lost.told())
+            ui().error(FilingRequestsText::kDeleteFailed + QLatin1Char('\n') + dm.errorString(), kTitle);
         return false;
     }
     // The request and its details go together or not at all: a failure half-way must not leave
@@ -145,7 +147,8 @@ bool DeleteRichiesta(Tdm& dm)
     }
     if (!ok) {
         dm.Rollback();
-        ui().error(FilingRequestsText::kDeleteFailed + QLatin1Char('\n') + why, kTitle);
+        if (!lost.told())
+            ui().error(FilingRequestsText::kDeleteFailed + QLatin1Char('\n') + why, kTitle);
     }
     return ok;
 }
@@ -163,8 +166,10 @@ bool CopyRichiesta(Tdm& dm, qlonglong target, QString* error)
 bool CopyRichieste(Tdm& dm, const QList<qlonglong>& requestIds, qlonglong target,
                    const std::function<void(int done)>& progress)
 {
+    const ServerLossWatch lost(dm); // a lost server archive is told once, by the data module
     if (!dm.StartTransaction()) {
-        ui().error(FilingRequestsText::kCopyFailed + QLatin1Char('\n') + dm.errorString(), kTitle);
+        if (!lost.told())
+            ui().error(FilingRequestsText::kCopyFailed + QLatin1Char('\n') + dm.errorString(), kTitle);
         return false;
     }
     QString why;
@@ -174,7 +179,7 @@ bool CopyRichieste(Tdm& dm, const QList<qlonglong>& requestIds, qlonglong target
         EventPump pump;
         RequestCopier copier(dm);
         for (int i = 0; i < requestIds.size() && ok; ++i) {
-            ok = copier.copy(requestIds.at(i), target, &why);
+            ok = copier.copy(requestIds.at(i), target, &why) && !lost.told();
             if (ok && progress)
                 progress(i + 1);
             pump();
@@ -187,6 +192,8 @@ bool CopyRichieste(Tdm& dm, const QList<qlonglong>& requestIds, qlonglong target
     if (!ok) {
         // Nothing of the copy stays: not the requests copied before the failure, nor their rows.
         dm.Rollback();
+        if (lost.told())
+            return false;
         ui().error(FilingRequestsText::kCopyFailed, kTitle);
         ui().error(why, kTitle);
         return false;

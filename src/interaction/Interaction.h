@@ -35,7 +35,8 @@ public:
         No = 0x8,
         Abort = 0x10,
         Retry = 0x20,
-        Ignore = 0x40
+        Ignore = 0x40,
+        Quit = 0x80 // "Chiudi il programma": the program ends
     };
 
     virtual ~Interaction() = default;

@@ -243,6 +243,9 @@ TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& opti
     TransmissionResult result;
     if (!dm.requireTables(Tdm::tableNames()))
         return result;
+    // A server archive lost on the way has been told by the data module: nothing more is said,
+    // and no file is written from what was read before.
+    const ServerLossWatch lost(dm);
 
     EliminaLegamiOrfani(dm);
 
@@ -252,7 +255,8 @@ TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& opti
                          Interaction::Yes | Interaction::No, Interaction::No) != Interaction::Yes)
             return result;
     } else if (!error.isEmpty()) {
-        ui().error(error);
+        if (!lost.told())
+            ui().error(error);
         return result;
     }
 
@@ -264,7 +268,8 @@ TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& opti
         const QVariant n =
             dm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM RICHIESTE WHERE ID_DENUNCIA = ?"), {idDenuncia});
         if (!n.isValid() && dm.db().error().isError()) {
-            ui().error(dm.db().error().text);
+            if (!lost.told())
+                ui().error(dm.db().error().text);
             return result;
         }
         requests = n.toLongLong();
@@ -295,7 +300,8 @@ TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& opti
 
     if (!ControlliPreliminari(dm)) {
         file.close();
-        ui().information(kCancelled);
+        if (!lost.told())
+            ui().information(kCancelled);
         return result;
     }
 
@@ -308,6 +314,10 @@ TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& opti
         TransmissionWriter writer(filter ? filter.get() : static_cast<QIODevice*>(&file));
         outcome = writeRecords(dm, idDenuncia, anno, requests, writer, &messages, &failure);
         filter.reset();
+        if (lost.told()) {
+            messages.clear();
+            outcome = Outcome::Failed;
+        }
         if (outcome == Outcome::Complete && !platform::syncToDisk(file, &failure)) {
             failure = QStringLiteral("Scrittura del file non riuscita: %1").arg(failure);
             outcome = Outcome::Failed;
@@ -335,7 +345,7 @@ TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& opti
     }
     for (const Message& m : messages)
         ui().message(QString(), m.text, m.icon, Interaction::Ok, Interaction::Ok);
-    if (outcome == Outcome::Failed)
+    if (outcome == Outcome::Failed && !lost.told())
         ui().error(kWriteError + QLatin1Char('\n') + failure);
     if (outcome != Outcome::Complete)
         return result;
@@ -344,7 +354,8 @@ TransmissionResult CreaFileTrasmissione(Tdm& dm, const TransmissionOptions& opti
           filing.setValue(QStringLiteral("STATO"), QStringLiteral("C")) && filing.post())) {
         const QString why = filing.errorString();
         filing.cancel();
-        ui().error(why);
+        if (!lost.told())
+            ui().error(why);
         return result;
     }
     result.written = true;

@@ -71,6 +71,8 @@ private slots:
     void listFollowsEditsDeletesAndSorting();
     void entriesDeletedElsewhere();
     void editKeepsThePlaceInALongList();
+    void aggiornaThenEditShowsOtherClerksEntry_data();
+    void aggiornaThenEditShowsOtherClerksEntry();
     void printFromTheList();
     void searchDialog();
     void searchDoubleClickOpensTheRightEditor_data();
@@ -335,6 +337,55 @@ void TestRegistryLists::editKeepsThePlaceInALongList()
     QCOMPARE(w.grid->currentIndex().row(), 300);
     QCOMPARE(w.grid->model()->index(300, 1).data().toString(), QStringLiteral("NUOVO"));
     QCOMPARE(w.grid->verticalScrollBar()->value(), scrolled);
+}
+
+// After "Aggiorna", "Modifica " opens the entry as another clerk left it: one added after the
+// list was read, or one changed since (the editor must not start from the values read before).
+void TestRegistryLists::aggiornaThenEditShowsOtherClerksEntry_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("shown"); // the name in the editor
+    QTest::newRow("added by another clerk")
+        << "INSERT INTO IMPRESE (PARTITA_IVA, DENOMINAZIONE) VALUES ('3', 'DELTA SNC')"
+        << "DELTA SNC";
+    QTest::newRow("changed by another clerk")
+        << "UPDATE IMPRESE SET DENOMINAZIONE = 'ALFIO SRL' WHERE PARTITA_IVA = '1'"
+        << "ALFIO SRL";
+}
+
+void TestRegistryLists::aggiornaThenEditShowsOtherClerksEntry()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, shown);
+    RegistryArchive a;
+    ScriptedInteraction user;
+    a.company(QStringLiteral("ALFA SRL"), QStringLiteral("1"));
+    a.company(QStringLiteral("BETA SPA"), QStringLiteral("2"));
+    a.refresh();
+    QCOMPARE(a.dm.ttIMPRESE.rowCount(), 2); // the table's view has read its rows
+    TfrmImprese w(a.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    Tdm other(a.folder.path());
+    other.DataModuleCreate();
+    QVERIFY(other.db().exec(change));
+    w.grid->setFocus();
+    QTest::keyClick(w.grid, Qt::Key_F5);
+    const int row = int(gridColumn(w.grid, 0).indexOf(shown));
+    QVERIFY2(row >= 0, qPrintable(gridColumn(w.grid, 0).join(QLatin1Char(','))));
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {},
+                      w.grid->visualRect(w.grid->model()->index(row, 0)).center());
+    QString seen;
+    ModalScript script;
+    script.then([&](QDialog* d) {
+        seen = qobject_cast<TdlgImpresa*>(d)->edenominazione->text();
+        d->reject();
+    });
+    QTest::mouseClick(w.bModifica, Qt::LeftButton);
+    QCOMPARE(script.shown, QStringList{"dlgImpresa"});
+    QCOMPARE(seen, shown);
+    QCOMPARE(user.texts(), QStringList());
 }
 
 void TestRegistryLists::printFromTheList()

@@ -1,5 +1,7 @@
 #include "SampleArchive.h"
 
+#include "ArchiveProbe.h"
+
 #include "archive/Tdm.h"
 
 #include <QVariantList>
@@ -81,7 +83,7 @@ bool fillSampleArchive(Tdm& dm, QString* error)
          {2, "F", none, "12", "345", none, "F", "7"}},
         {"insert into CATASTO (ID_RICHIESTA, TIPO_UNITA, SEZIONE, FOGLIO, PARTICELLA, EST_PARTICELLA, "
          "TIPO_PARTICELLA, SUBALTERNO) values (?, ?, ?, ?, ?, ?, ?, ?)",
-         {2, "T", "A", "123456", "1", "10", none, none}},
+         {2, "T", "A", "12345", "1", "10", none, none}},
         {"insert into CATASTO (ID_RICHIESTA, TIPO_UNITA, SEZIONE, FOGLIO, PARTICELLA, EST_PARTICELLA, "
          "TIPO_PARTICELLA, SUBALTERNO) values (?, ?, ?, ?, ?, ?, ?, ?)",
          {3, "F", none, "5", "100", none, "E", "3"}},
@@ -98,7 +100,8 @@ bool fillSampleArchive(Tdm& dm, QString* error)
         {"insert into MDIMPR (ID_RICHIESTA, ID_IMPRESA, ID_COMUNE) values (?, ?, ?)", {4, 2, torino}},
     };
     for (const Insert& i : rows + requests) {
-        if (!db.exec(QString::fromUtf8(i.sql), i.values)) {
+        // The rows keep their keys on the server too, which then numbers above them.
+        if (!execGivingKeys(db, QString::fromUtf8(i.sql), i.values)) {
             if (error)
                 *error = db.error().text + QStringLiteral(" in: ") + QString::fromUtf8(i.sql);
             return false;

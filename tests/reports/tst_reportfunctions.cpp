@@ -75,8 +75,8 @@ void TestReportFunctions::functions_data()
     // Type and blank; empty section; sheet, parcel right-aligned; empty extension; type; sub-unit.
     row("cadastral units", "RPCATASTO", "2",
         QStringLiteral("F ") + "    " + "   12 " + "  345 " + "     " + "F " + "   7 " + cr +
-            // A sheet longer than its field is printed whole and shifts the rest.
-            "T " + "  A " + "123456 " + "    1 " + "  10 " + "  " + "     " + cr);
+            // A sheet as wide as its column fills its field.
+            "T " + "  A " + "12345 " + "    1 " + "  10 " + "  " + "     " + cr);
     row("name in lower case", "rpcatasto", "3",
         QStringLiteral("F ") + "    " + "    5 " + "  100 " + "     " + "E " + "   3 " + cr);
 }

@@ -1,6 +1,7 @@
 // The report dialog "Stampa rapporto", driven as the user drives it, over the sample archive and
 // a filing of 2015: the choices, the variables and rows handed to the templates, Delete clearing
 // a drop-down, the years offered. PDFs of the prints go into <build>/pictures/.
+#include "ArchiveProbe.h"
 #include "FormChecks.h"
 #include "SampleArchive.h"
 #include "ScriptedInteraction.h"
@@ -27,9 +28,9 @@ namespace {
 bool addLaterFiling(Tdm& dm)
 {
     Connection& db = dm.db();
-    return db.exec(QStringLiteral("insert into DENUNCE (ID_DENUNCIA, ANNO, PROGRESSIVO, DESCRIZIONE, DATA_CREAZIONE, "
+    return execGivingKeys(db, QStringLiteral("insert into DENUNCE (ID_DENUNCIA, ANNO, PROGRESSIVO, DESCRIZIONE, DATA_CREAZIONE, "
                                   "STATO) values (3, 2015, 1, 'Denuncia n. 1 / 2015', '2015-03-01', 'A')")) &&
-           db.exec(QStringLiteral(
+           execGivingKeys(db, QStringLiteral(
                "insert into RICHIESTE (ID_RICHIESTA, ID_DENUNCIA, TIPO_REC, ID_RICHIEDENTE, QUALIFICA_RICHIEDENTE, "
                "TIPOLOGIA_INTERVENTO, NUMERO_PROTOCOLLO, TIPOLOGIA_RICHIESTA, DATA_PRESENTAZIONE, DATA_INIZIO, "
                "INDIRIZZO, NUM_TRASM, PADRE) values (5, 3, '1', 1, '1', '5', '2015/0007', '0', '2015-02-20', "

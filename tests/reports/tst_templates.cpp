@@ -129,7 +129,7 @@ void TestTemplates::rendersOnSampleArchive_data()
          "BIANCHI ANNA (BNCNNA85M41F205Z)",
          "U Sez Fogl. Part. Est. P  Sub",
          "F        12   345      F    7",
-         "T   A 123456     1   10",
+         "T   A 12345     1   10",
          "NERI PAOLA (NRIPLA65C43L219Y)",
          "VERDI LUCA (VRDLCU70B02F205X)",
          "COSTRUZIONI BETA SPA (09876543210)",

@@ -4,13 +4,16 @@
 #   pgcluster.sh start INFO   makes a cluster in a new temporary folder, starts it listening only
 #                             on a Unix socket in that folder, and writes the folder into INFO
 #   pgcluster.sh stop INFO    stops the cluster named in INFO and removes its folder
+#   pgcluster.sh halt INFO    stops it at once, as a crash would (pg_ctl stop -m immediate), keeping it
+#   pgcluster.sh resume INFO  starts a halted cluster again
+#   pgcluster.sh freeze INFO  stops the server's processes where they are (SIGSTOP), thaw: SIGCONT
 #
 # The cluster has two roles: zoladmin (superuser, no password, for the tests' own set-up) and
 # zol (password "segreta", may create databases), which the tests connect as through the same
 # password checks an office's server makes. PostgreSQL refuses to run as root, so a root caller
 # runs it as the unprivileged user nobody.
 set -euo pipefail
-action="${1:?start|stop}"
+action="${1:?start|stop|halt|resume|freeze|thaw}"
 info="${2:?file that names the cluster folder}"
 bin="${ZOL_PG_BIN:-/usr/lib/postgresql/15/bin}"
 
@@ -52,6 +55,25 @@ HBA
     echo "$dir" >"$info"
     echo "PostgreSQL di prova avviato in $dir"
     ;;
+halt)
+    dir="$(cat "$info")"
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w -t 60 stop >/dev/null
+    ;;
+resume)
+    dir="$(cat "$info")"
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
+        -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c port=5432 -c fsync=off" >/dev/null || {
+        cat "$dir/server.log" >&2
+        exit 1
+    }
+    ;;
+freeze | thaw)
+    dir="$(cat "$info")"
+    pid="$(head -1 "$dir/data/postmaster.pid")"
+    signal=STOP
+    [ "$action" = thaw ] && signal=CONT
+    kill -s "$signal" "$pid" $(pgrep -P "$pid")
+    ;;
 stop)
     [ -f "$info" ] || exit 0
     dir="$(cat "$info")"
@@ -63,7 +85,7 @@ stop)
     rm -f "$info"
     ;;
 *)
-    echo "uso: $0 start|stop FILE" >&2
+    echo "uso: $0 start|stop|halt|resume|freeze|thaw FILE" >&2
     exit 2
     ;;
 esac

@@ -76,9 +76,6 @@ void TestSameOutput::initTestCase()
     test::ArchiveFixture& a = *m_embedded;
     QString error;
     QVERIFY2(test::fillSampleArchive(a.dm(), &error), qPrintable(error));
-    // The sample's sheet of six characters is wider than the column (the server refuses it on
-    // import, tst_servertransfer shows how): the widest sheet the column holds.
-    QVERIFY(a.exec("update CATASTO set FOGLIO = '12345' where FOGLIO = '123456'") >= 0);
     m_complete = a.addFiling(2010, 1);
     const qlonglong person = a.addPerson("D'ANGELO", "NICOLÒ", "M", QDate(1975, 3, 10), "L219");
     const qlonglong company = a.addCompany("01234567891", "EDILIZIA ÀLFA SRL", "F205");

@@ -19,6 +19,8 @@ ScriptedInteraction::~ScriptedInteraction()
 int ScriptedInteraction::message(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton)
 {
     messages.append({title, text, icon, buttons, defaultButton});
+    if (onMessage)
+        onMessage(messages.last());
     const bool isQuestion = (buttons & ~Ok) != 0;
     if (m_buttons.isEmpty()) {
         if (!isQuestion && autoAcknowledge)

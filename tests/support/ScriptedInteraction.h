@@ -81,6 +81,10 @@ public:
         return int(m_buttons.size() + m_inputs.size() + m_passwords.size() + m_choices.size() + m_files.size());
     }
 
+    // Called with each message as it is shown, before it is answered (a test acts at that moment:
+    // brings a server back before "Riprova" is answered).
+    std::function<void(const Message&)> onMessage;
+
     // Whether a non-question message box returns Ok without an answer queued (the default).
     bool autoAcknowledge = true;
     bool openUrlResult = true;

@@ -37,8 +37,12 @@ bool Startup::start()
     m_dm->repairResultMilliseconds = m_options.repairResultMilliseconds;
     // An archive of an earlier layout is brought up to date before its tables are opened.
     installUpgradeWithWindows(*m_dm);
+    // A server archive that stops answering: the user may reconnect or end the program, which
+    // then leaves every window's loop and ends as after closing the main window.
+    m_dm->offerReconnect = true;
+    m_dm->closeProgram = [] { QCoreApplication::exit(0); };
     m_dm->DataModuleCreate();
-    if (m_dm->startRefused()) {
+    if (m_dm->startRefused() || m_dm->closingAfterLoss()) {
         // An archive this program must not touch: the user has been told, and the program ends.
         delete splash;
         setStartupWindow(nullptr);

@@ -94,7 +94,7 @@ TdlgDenunce::TdlgDenunce(Tdm& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     bInfo = make(ToolBar2, QStringLiteral("&Info sul file"), QStringLiteral("bInfo"),
                  QStringLiteral("Indica il file creato dalla denuncia"), QStyle::SP_MessageBoxInformation);
     AdvGlowButton1 = make(ToolBar2, QStringLiteral("Cambio &anno"), QStringLiteral("AdvGlowButton1"),
-                          QStringLiteral("Sposta la denuncia in un altro anno"), QStyle::SP_BrowserReload);
+                          QStringLiteral("Sposta la denuncia in un altro anno"), QStyle::SP_MediaSkipForward);
 
     gridRichieste = new DataGrid;
     gridRichieste->setObjectName(QStringLiteral("gridRichieste"));
@@ -239,14 +239,17 @@ void TdlgDenunce::bNuovaRichClick()
     if (!checkFilingGuard(m_dm, FilingOperation::NewRequest))
         return;
     Table& r = m_dm.ttRICHIESTE;
+    const ServerLossWatch lost(m_dm); // a lost server archive is told once, by the data module
     if (!m_dm.StartTransaction()) {
-        ui().error(QStringLiteral("Impossibile aggiungere una richiesta.\n") + m_dm.errorString(), kTitle);
+        if (!lost.told())
+            ui().error(QStringLiteral("Impossibile aggiungere una richiesta.\n") + m_dm.errorString(), kTitle);
         return;
     }
     if (!r.append()) {
         const QString why = r.errorString();
         m_dm.Rollback();
-        ui().error(QStringLiteral("Impossibile aggiungere una richiesta.\n") + why, kTitle);
+        if (!lost.told())
+            ui().error(QStringLiteral("Impossibile aggiungere una richiesta.\n") + why, kTitle);
         return;
     }
     if (!filingWindowCalls().chooseRequestType(m_dm, this)) {
@@ -258,7 +261,8 @@ void TdlgDenunce::bNuovaRichClick()
     if (!r.post() || !r.edit()) {
         const QString why = r.errorString();
         m_dm.Rollback();
-        ui().error(QStringLiteral("Impossibile aggiungere una richiesta.\n") + why, kTitle);
+        if (!lost.told())
+            ui().error(QStringLiteral("Impossibile aggiungere una richiesta.\n") + why, kTitle);
         return;
     }
     filingWindowCalls().editRequest(m_dm, this);
@@ -273,14 +277,17 @@ void TdlgDenunce::bEditRichClick()
         return;
     if (!checkFilingGuard(m_dm, FilingOperation::EditRequest))
         return;
+    const ServerLossWatch lost(m_dm); // a lost server archive is told once, by the data module
     if (!m_dm.StartTransaction()) {
-        ui().error(QStringLiteral("Impossibile modificare la richiesta.\n") + m_dm.errorString(), kTitle);
+        if (!lost.told())
+            ui().error(QStringLiteral("Impossibile modificare la richiesta.\n") + m_dm.errorString(), kTitle);
         return;
     }
     if (!r.edit()) {
         const QString why = r.errorString();
         m_dm.Rollback();
-        ui().error(QStringLiteral("Impossibile modificare la richiesta.\n") + why, kTitle);
+        if (!lost.told())
+            ui().error(QStringLiteral("Impossibile modificare la richiesta.\n") + why, kTitle);
         return;
     }
     filingWindowCalls().editRequest(m_dm, this);

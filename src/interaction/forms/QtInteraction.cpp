@@ -64,6 +64,7 @@ int QtInteraction::message(const QString& title, const QString& text, Icon icon,
         {Abort, "&Interrompi", QMessageBox::RejectRole},
         {Retry, "&Riprova", QMessageBox::AcceptRole},
         {Ignore, "I&gnora", QMessageBox::AcceptRole},
+        {Quit, "&Chiudi il programma", QMessageBox::DestructiveRole},
     };
     QList<QPair<QAbstractButton*, int>> added;
     for (const Choice& c : choices) {
@@ -73,7 +74,7 @@ int QtInteraction::message(const QString& title, const QString& text, Icon icon,
         added.append({b, c.button});
         if (c.button == defaultButton)
             box.setDefaultButton(b);
-        if (c.button == No || c.button == Cancel)
+        if (c.button == No || c.button == Cancel || c.button == Quit)
             box.setEscapeButton(b);
     }
     if (added.isEmpty())

@@ -28,6 +28,8 @@ bool runEditor(Table& table, QDialog& editor)
     while (editor.exec() == QDialog::Accepted) {
         if (table.post())
             return true;
+        if (table.isServerLost())
+            continue; // told by the data module; the editor comes back with what was typed
         if (table.isConflict()) {
             // Another clerk saved this row meanwhile: the editor comes back with the stored
             // values when the user reloads them, else with what was typed.

@@ -88,6 +88,7 @@ TdlgRichiesta::TdlgRichiesta(Tdm& dm, QWidget* parent)
     m_pageCatasto = new PageCatasto(dm, *this);
     m_pageProfImprese = new PageProfImprese(dm, *this);
     m_pages = {m_pageRichiedente, m_pageRichiesta, m_pageBeneficiari, m_pageCatasto, m_pageProfImprese};
+    m_serverLossesSeen = m_dm.serverLosses();
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("pcRichiesta"));
     for (RequestPage* p : std::as_const(m_pages))
@@ -243,6 +244,11 @@ bool TdlgRichiesta::archiveWriteFailed(const QString& reason)
 {
     if (m_finished)
         return false;
+    if (serverLossPending()) {
+        // Told once by the data module; the editor says nothing more.
+        resumeAfterServerLoss();
+        return false;
+    }
     Table& r = m_dm.ttRICHIESTE;
     if (m_dm.InTransaction()) {
         ui().error(QStringLiteral("Salvataggio non riuscito: %1\n\n%2").arg(reason, kKeptInForm), windowTitle());
@@ -260,6 +266,8 @@ void TdlgRichiesta::runHandler(const std::function<void()>& handler)
     if (m_finished)
         return;
     runGuarded(&m_dm, handler);
+    if (!m_finished && serverLossPending())
+        resumeAfterServerLoss();
     // A transaction gone from under the editor (the engine undid it, or a guard did) leaves
     // nothing to save: the editor says so and closes on the archive as it was.
     if (!m_finished && !m_dm.InTransaction()) {
@@ -323,6 +331,56 @@ void TdlgRichiesta::abandon()
     if (m_shownId.isNull() || !r.locate(QStringLiteral("ID_RICHIESTA"), m_shownId))
         r.first();
     finish();
+}
+
+bool TdlgRichiesta::serverLossPending() const
+{
+    return m_dm.serverLosses() != m_serverLossesSeen || m_dm.closingAfterLoss();
+}
+
+void TdlgRichiesta::resumeAfterServerLoss()
+{
+    m_serverLossesSeen = m_dm.serverLosses();
+    Table& r = m_dm.ttRICHIESTE;
+    if (m_dm.closingAfterLoss()) {
+        // The program ends: nothing more is written.
+        r.cancel();
+        m_dm.Rollback();
+        finish();
+        return;
+    }
+    // The server undid everything done since the editor opened (or since the last "Salva e
+    // continua"). What is typed on the pages stays on them; the request's row, as the editor
+    // last wrote it, is put back in edit in a new transaction, so that saving again stores it.
+    const QString key = QStringLiteral("ID_RICHIESTA");
+    QList<QPair<QString, QVariant>> held;
+    for (const Dataset::Field& f : r.fields())
+        if (!f.derived && f.name != key)
+            held.append({f.name, r.value(f.name)});
+    r.cancel();
+    m_dm.Rollback();
+    bool ok = m_dm.StartTransaction();
+    if (ok && !m_shownId.isNull() && r.locate(key, m_shownId)) {
+        ok = r.edit();
+        for (const auto& [name, value] : std::as_const(held))
+            if (ok)
+                r.setValue(name, value);
+    } else if (ok) {
+        // A new request: it went with the transaction, and is added again.
+        ok = r.append();
+        for (const auto& [name, value] : std::as_const(held))
+            if (ok && !value.isNull())
+                r.setValue(name, value);
+        ok = ok && r.post() && r.edit();
+        if (ok)
+            m_shownId = r.value(key);
+    }
+    if (!ok && !serverLossPending()) {
+        const QString why = r.errorString().isEmpty() ? m_dm.errorString() : r.errorString();
+        ui().error(QStringLiteral("La richiesta non è stata salvata: %1\n\n%2").arg(why, kUndone), windowTitle());
+    }
+    if (!ok)
+        abandon();
 }
 
 void TdlgRichiesta::finish()

@@ -74,6 +74,10 @@ private:
     bool saveRequest();
     // Leaves the editor after the transaction was rolled back (by the user or the engine).
     void abandon();
+    // The server archive went away while the editor was open (the data module has told the
+    // user): whether that is still to be dealt with, and dealing with it.
+    bool serverLossPending() const;
+    void resumeAfterServerLoss();
     void finish();
     QToolButton* toolButton(const char* name, const QString& text, const QString& hint, int icon);
 
@@ -93,6 +97,7 @@ private:
     QVariant m_shownId;
     bool m_shown = false;
     bool m_finished = false;
+    int m_serverLossesSeen = 0;
 };
 
 } // namespace zol
