@@ -94,6 +94,11 @@ QString entryQuestion(const QString& registry, const QString& key, const char* l
 
 } // namespace
 
+bool lastFailureWasBusy(Tdm& dm)
+{
+    return isBusy(dm.db(), dm.db().error());
+}
+
 QList<RegistryReference> registryReferencesOf(const QString& table)
 {
     static const RegistryReference applicant{QStringLiteral("ID_RICHIEDENTE"), QStringLiteral("RICHIEDENTI"),

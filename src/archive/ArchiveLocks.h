@@ -59,6 +59,10 @@ QString registryEntryGoneText(const QString& table, const QString& entry);
 bool lockRegistryEntryForDeletion(Tdm& dm, const QString& registry, qlonglong id, bool* exists, bool* busy,
                                   QString* error);
 
+// Whether the archive's last failure was a lock another clerk held past the wait (the embedded
+// engine's busy wait, the server's lock_timeout): a COMMIT that could not take the write lock.
+bool lastFailureWasBusy(Tdm& dm);
+
 // The words of the refusals: how long a deletion waits for other clerks' links, and the
 // reason given when that wait runs out or the archive stays locked.
 inline constexpr int kLinkWaitMilliseconds = 3000;

@@ -11,6 +11,7 @@
 #include "cli/CliCommand.h"
 #include "cli/MaintenanceCli.h"
 #include "upgrade/RequestMigration.h"
+#include "upgrade/UnattendedMigration.h"
 #include "upgrade/UpgradeAtStart.h"
 
 #include <QDir>
@@ -56,26 +57,6 @@ void printCounts(const zol::ServerTransfer& transfer)
         out() << "  " << c.first.leftJustified(16) << QString::number(c.second).rightJustified(8)
               << (c.second == 1 ? " riga" : " righe") << "\n";
 }
-
-// The windows of the upgrade of an older archive, on the command line: the notice is a line, and a
-// municipality name that the upgrade cannot resolve by itself is left without a municipality, as
-// when the chooser is closed in the program.
-class BatchMigrationDialogs : public zol::MigrationDialogs
-{
-public:
-    void showNotice() override
-    {
-        err() << "L'archivio è di una versione precedente del programma: viene aggiornato.\n" << Qt::flush;
-    }
-    qlonglong chooseComune(const QString& name, const QList<zol::Comune>& sameName) override
-    {
-        err() << QStringLiteral("Il comune «%1» %2: resta senza comune.")
-                     .arg(name, sameName.isEmpty() ? QStringLiteral("non è nell'elenco dei comuni")
-                                                   : QStringLiteral("è il nome di %1 comuni").arg(sameName.size()))
-              << "\n";
-        return 0;
-    }
-};
 
 // Copies the files of an archive's data folder (the table files and whatever the engine keeps
 // beside them) into dati/ of work. False, with the reason, when the folder is missing, the working
@@ -175,7 +156,9 @@ int runServerImport(const QStringList& args)
         zol::Tdm dm(copy);
         dm.readSettings = nullptr;
         dm.writeSettings = nullptr;
-        zol::installUpgrade(dm, std::make_shared<BatchMigrationDialogs>());
+        zol::installUpgrade(dm, std::make_shared<zol::UnattendedMigrationDialogs>([](const QString& line) {
+                                err() << line << "\n" << Qt::flush;
+                            }));
         dm.DataModuleCreate();
         why = dm.startError();
         dm.DataModuleDestroy();

@@ -4,9 +4,12 @@
 #include "archive/ServerConnection.h"
 #include "archive/ServerTransfer.h"
 #include "archive/TableFileCheck.h"
-#include "interaction/Interaction.h"
 #include "archive/TableSwap.h"
+#include "archive/Tdm.h"
+#include "interaction/Interaction.h"
 #include "maintenance/ZipSupport.h"
+#include "upgrade/UnattendedMigration.h"
+#include "upgrade/UpgradeAtStart.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -75,10 +78,11 @@ private:
     bool check();
     bool swap();
     bool connectServer();
+    bool upgradeForServer();
     bool loadIntoServer();
-    // Where the tables are unpacked and checked: beside the data folder, or for the server a
-    // temporary folder.
-    QString stage() const { return m_server ? m_work.path() + QLatin1Char('/') : m_swap.newFolder(); }
+    // Where the tables are unpacked and checked: beside the data folder, or for the server the
+    // data folder of a temporary program folder, where an older layout can be upgraded.
+    QString stage() const { return m_server ? m_work.path() + QStringLiteral("/dati/") : m_swap.newFolder(); }
 
     QString m_data;
     QString m_zipName;
@@ -90,6 +94,7 @@ private:
     zip_t* m_za = nullptr;
     QList<Entry> m_entries;
     bool m_staged = false;
+    bool m_older = false; // a table of the backup has a layout older than the program's
 };
 
 bool Restore::refuse(const QString& reason)
@@ -246,16 +251,10 @@ bool Restore::check()
                               .arg(info.minor)
                               .arg(e.table->major)
                               .arg(e.table->minor));
-        // The layouts of older versions are upgraded by the program on an embedded archive only.
-        if (m_server && version < e.table->userVersion())
-            return refuse(QStringLiteral("la tabella %1 è della versione %2.%3, precedente a quella dell'archivio sul "
-                                         "server (%4.%5): ripristinare il salvataggio in un archivio locale, aprirlo "
-                                         "con il programma perché sia aggiornato, e trasferirlo poi sul server")
-                              .arg(e.entryName)
-                              .arg(info.major)
-                              .arg(info.minor)
-                              .arg(e.table->major)
-                              .arg(e.table->minor));
+        // An older layout is upgraded: by the program at its next start on an embedded archive,
+        // here before the load for the server.
+        if (version < e.table->userVersion())
+            m_older = true;
         m_observer.setProgress(kUnpackPercent + (i + 1) * (kCheckPercent - kUnpackPercent) / int(m_entries.size()));
     }
     return true;
@@ -293,6 +292,8 @@ bool Restore::connectServer()
 {
     if (!m_work.isValid())
         return refuse(QStringLiteral("impossibile creare una cartella di lavoro (%1)").arg(m_work.errorString()));
+    if (!QDir().mkpath(stage()))
+        return refuse(QStringLiteral("impossibile creare la cartella %1").arg(native(stage())));
     if (!m_connection.open(*m_server)) {
         QString why = m_connection.errorText();
         while (why.endsWith(QLatin1Char('.')))
@@ -300,6 +301,35 @@ bool Restore::connectServer()
         return refuse(QStringLiteral("collegamento con %1 non riuscito: %2").arg(m_server->describe(), why));
     }
     return true;
+}
+
+bool Restore::upgradeForServer()
+{
+    if (!m_older)
+        return true;
+    // The staged tables are opened as the program opens an archive of its folder: the upgrade of
+    // the older layout runs on them there, with nobody to answer its questions, and the server
+    // then takes the upgraded tables as it takes a current backup.
+    m_observer.logLine(QStringLiteral("Il salvataggio è di una versione precedente del programma: le tabelle vengono "
+                                      "aggiornate prima del caricamento sul server"));
+    QString why;
+    {
+        Tdm dm(m_work.path());
+        dm.readSettings = nullptr;
+        dm.writeSettings = nullptr;
+        installUpgrade(dm, std::make_shared<UnattendedMigrationDialogs>(
+                               [this](const QString& line) { m_observer.logLine(line); }));
+        dm.DataModuleCreate();
+        why = dm.startError();
+        dm.DataModuleDestroy();
+    }
+    if (why.isEmpty())
+        return true;
+    while (why.endsWith(QLatin1Char('.')))
+        why.chop(1);
+    return refuse(
+        QStringLiteral("l'aggiornamento delle tabelle del salvataggio alla versione attuale non è riuscito: %1")
+            .arg(why));
 }
 
 bool Restore::loadIntoServer()
@@ -360,7 +390,7 @@ bool Restore::run(int* fileCount)
             return false;
     zip_discard(m_za);
     m_za = nullptr;
-    if (!check() || !(m_server ? loadIntoServer() : swap()))
+    if (!check() || !(m_server ? upgradeForServer() && loadIntoServer() : swap()))
         return false;
     m_observer.setProgress(100);
     if (fileCount)

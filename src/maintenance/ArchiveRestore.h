@@ -25,9 +25,11 @@ constexpr qint64 kMaxRestoredTableBytes = qint64(2) * 1024 * 1024 * 1024;
 // in place all together (TableSwap). Table files that the backup does not hold stay as they are.
 //
 // With server, the archive is the server's: the backup is unpacked and checked the same way in a
-// temporary folder, must hold all ten tables at the current layout, and is loaded into the server
-// in one transaction that replaces every table's rows (ServerTransfer), key counters set above
-// the keys it holds. Any failure leaves the server's rows as they were; dataFolder is not used.
+// temporary folder, must hold all ten tables, is upgraded there when its layout is older (opened
+// as the program opens an archive, the migration's questions left unanswered, its lines logged),
+// and is loaded into the server in one transaction that replaces every table's rows
+// (ServerTransfer), key counters set above the keys it holds. Any failure leaves the server's
+// rows as they were; dataFolder is not used.
 bool restoreArchive(const QString& dataFolder, const QString& zipName, const MaintenanceObserver& observer,
                     int* fileCount = nullptr, const ServerParams* server = nullptr);
 

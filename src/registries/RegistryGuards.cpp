@@ -75,7 +75,9 @@ bool runGuard(Tdm& dm, const Guard& g, qlonglong id)
             return true;
         if (commit && dm.Commit())
             return true;
-        const QString failure = dm.errorString();
+        // On the embedded archive a clerk whose open transaction has read the registry keeps
+        // the deletion from being committed until that clerk saves.
+        const QString failure = lastFailureWasBusy(dm) ? kRegistryEntryBusy : dm.errorString();
         dm.Rollback();
         if (commit)
             refused(failure);

@@ -9,7 +9,11 @@ class Tdm;
 // The deletion guards of the three registries. Nothing in the archive stops a request from
 // naming an entry that no longer exists, so every deletion of a registry entry goes through its
 // guard: the user confirms, the guard counts where the entry is used, and deletes it only when
-// nothing uses it.
+// nothing uses it. The count and the deletion are one write transaction holding the entry against
+// new links (lockRegistryEntryForDeletion): a clerk linking the entry at that moment either
+// committed first, and the link is counted, or finds the entry gone. A transaction the caller has
+// open is used (and left for the caller to commit); on the embedded archive it must have been
+// started with startWriteTransaction, whose write lock keeps links from being written meanwhile.
 //
 // Each returns false when the registry is empty or the user answered No; true when the user
 // confirmed, whether the entry was then deleted or kept (in use, or the archive refused the

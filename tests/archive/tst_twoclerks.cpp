@@ -56,7 +56,8 @@ bool seedRegistries(test::TestFolder& folder)
                         "VALUES (1, 'P', 'RSSMRA80A01H501U', 'ROSSI', 'MARIO')"},
         {"PROFESSIONISTI", "INSERT INTO PROFESSIONISTI (ID_PROFESSIONISTA, CODICE_FISCALE, COGNOME, NOME) "
                            "VALUES (1, 'VRDLCU70B02F205K', 'VERDI', 'LUCA')"},
-        {"IMPRESE", "INSERT INTO IMPRESE (ID_IMPRESA, PARTITA_IVA, DENOMINAZIONE) VALUES (1, '09876543210', 'BETA SPA')"},
+        {"IMPRESE",
+         "INSERT INTO IMPRESE (ID_IMPRESA, PARTITA_IVA, DENOMINAZIONE) VALUES (1, '09876543210', 'BETA SPA')"},
     };
     for (const auto& [table, sql] : rows) {
         test::ArchiveProbe p(folder, table);
@@ -72,8 +73,8 @@ bool seedRegistries(test::TestFolder& folder)
 // the archive refused the link (*view tells why).
 struct Link
 {
-    QString registry;    // the registry's table
-    QString linkTable;   // where the link is stored
+    QString registry;  // the registry's table
+    QString linkTable; // where the link is stored
     QString linkColumn;
     QString registryKey; // the registry's key column
 };
@@ -98,9 +99,9 @@ bool link(Tdm& dm, const QString& kind, QString* refusal)
 {
     const Link l = linkOf(kind);
     Table& t = *dm.view(l.linkTable);
-    const bool written = (kind == QLatin1String("richiesta") ? t.edit() : t.append()) &&
-                         t.setValue(l.linkColumn, kind == QLatin1String("professionista") ? QVariant("1") : QVariant(1)) &&
-                         t.post();
+    const bool written =
+        (kind == QLatin1String("richiesta") ? t.edit() : t.append()) &&
+        t.setValue(l.linkColumn, kind == QLatin1String("professionista") ? QVariant("1") : QVariant(1)) && t.post();
     *refusal = written ? QString() : t.errorString();
     if (!written)
         t.cancel(); // the clerk gives up the link
@@ -282,9 +283,9 @@ private slots:
 
     void deletionRacingALink_data()
     {
-        QTest::addColumn<QString>("kind");      // what the linking clerk links (see link())
-        QTest::addColumn<bool>("linkerFirst");  // whose transaction is open while the other tries
-        QTest::addColumn<QString>("message");   // what the clerk who came second is told
+        QTest::addColumn<QString>("kind");     // what the linking clerk links (see link())
+        QTest::addColumn<bool>("linkerFirst"); // whose transaction is open while the other tries
+        QTest::addColumn<QString>("message");  // what the clerk who came second is told
         const QString applicant = QStringLiteral("ROSSI MARIO RSSMRA80A01H501U (ID_RICHIEDENTE = 1)");
         const QString gone = QStringLiteral(" è stato eliminato da un altro utente nel frattempo: non può essere "
                                             "collegato alla richiesta.");
@@ -368,7 +369,8 @@ private slots:
     void deletionsRacingLinksLeaveNoneDangling()
     {
         // One clerk links applicants as beneficiaries while the other deletes the same applicants,
-        // each going through them from its own end: each applicant ends either deleted and unlinked, or linked and kept.
+        // each going through them from its own end: each applicant ends either deleted and unlinked, or linked and
+        // kept.
         test::TestFolder folder;
         test::ScriptedInteraction ui;
         constexpr int kEach = 20;
@@ -388,7 +390,7 @@ private slots:
             dm.ttRICHIESTE.locate(QStringLiteral("ID_RICHIESTA"), 1);
             Table& t = dm.ttBENEFICIARI;
             ready.release();
-            go.acquire(); // both clerks start together
+            go.acquire();                         // both clerks start together
             for (int id = kEach; id >= 1; --id) { // from the other end: the two meet on the way
                 if (t.append() && t.setValue(QStringLiteral("ID_RICHIEDENTE"), id) && t.post())
                     continue;

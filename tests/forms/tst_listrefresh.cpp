@@ -16,6 +16,7 @@
 #include "registries/forms/TdlgSeleziona.h"
 #include "requests/forms/TdlgRichiesta.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -262,6 +263,25 @@ void TestListRefresh::f5ShowsOtherClerksWork()
     }
     auto* grid = w->findChild<QAbstractItemView*>(list.gridName);
     QVERIFY(grid);
+    // "Aggiorna" with F5 in the list's context menu; the button where the window has a button
+    // row, else the list's hint names F5.
+    QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(grid->actions().size(), 1);
+    QCOMPARE(grid->actions().first()->text(), QStringLiteral("Aggiorna"));
+    QCOMPARE(grid->actions().first()->shortcut(), QKeySequence(Qt::Key_F5));
+    auto* button = w->findChild<QAbstractButton*>(QStringLiteral("bAggiorna"));
+    const bool withButton =
+        !window.startsWith(QLatin1String("Finestra principale")) && !window.startsWith(QLatin1String("Richiesta"));
+    QCOMPARE(button != nullptr, withButton);
+    if (button) {
+        QCOMPARE(button->text(), QStringLiteral("A&ggiorna"));
+        QCOMPARE(button->toolTip(),
+                 QStringLiteral("Legge di nuovo l'elenco dall'archivio, con le modifiche degli altri utenti (F5)"));
+    } else {
+        QVERIFY2(grid->toolTip().endsWith(QStringLiteral("Premere F5 per leggere di nuovo l'elenco dall'archivio, "
+                                                         "con le modifiche degli altri utenti.")),
+                 qPrintable(grid->toolTip()));
+    }
     QStringList before = {"ALFA", "BETA", "GAMMA"};
     // The main window lists the filing of the other windows first.
     const bool allFilings = list.gridName == QLatin1String("listadenunce");

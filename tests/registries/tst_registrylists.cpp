@@ -339,24 +339,27 @@ void TestRegistryLists::editKeepsThePlaceInALongList()
     QCOMPARE(w.grid->verticalScrollBar()->value(), scrolled);
 }
 
-// After "Aggiorna", "Modifica " opens the entry as another clerk left it: one added after the
-// list was read, or one changed since (the editor must not start from the values read before).
+// After "Aggiorna", "Modifica " opens the entry as another clerk left it, and "Elimina" deletes
+// it: one added after the list was read, or one changed since (neither may start from the values
+// read before).
 void TestRegistryLists::aggiornaThenEditShowsOtherClerksEntry_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("shown"); // the name in the editor
-    QTest::newRow("added by another clerk")
-        << "INSERT INTO IMPRESE (PARTITA_IVA, DENOMINAZIONE) VALUES ('3', 'DELTA SNC')"
-        << "DELTA SNC";
-    QTest::newRow("changed by another clerk")
-        << "UPDATE IMPRESE SET DENOMINAZIONE = 'ALFIO SRL' WHERE PARTITA_IVA = '1'"
-        << "ALFIO SRL";
+    QTest::addColumn<QString>("shown"); // the name in the list and in the editor
+    QTest::addColumn<bool>("remove");   // "Elimina" instead of "Modifica "
+    const QString added = QStringLiteral("INSERT INTO IMPRESE (PARTITA_IVA, DENOMINAZIONE) VALUES ('3', 'DELTA SNC')");
+    const QString changed = QStringLiteral("UPDATE IMPRESE SET DENOMINAZIONE = 'ALFIO SRL' WHERE PARTITA_IVA = '1'");
+    QTest::newRow("added by another clerk, Modifica") << added << "DELTA SNC" << false;
+    QTest::newRow("changed by another clerk, Modifica") << changed << "ALFIO SRL" << false;
+    QTest::newRow("added by another clerk, Elimina") << added << "DELTA SNC" << true;
+    QTest::newRow("changed by another clerk, Elimina") << changed << "ALFIO SRL" << true;
 }
 
 void TestRegistryLists::aggiornaThenEditShowsOtherClerksEntry()
 {
     QFETCH(QString, change);
     QFETCH(QString, shown);
+    QFETCH(bool, remove);
     RegistryArchive a;
     ScriptedInteraction user;
     a.company(QStringLiteral("ALFA SRL"), QStringLiteral("1"));
@@ -376,6 +379,15 @@ void TestRegistryLists::aggiornaThenEditShowsOtherClerksEntry()
     QVERIFY2(row >= 0, qPrintable(gridColumn(w.grid, 0).join(QLatin1Char(','))));
     QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {},
                       w.grid->visualRect(w.grid->model()->index(row, 0)).center());
+    if (remove) {
+        user.answer(Interaction::Yes);
+        QTest::mouseClick(w.bElimina, Qt::LeftButton);
+        QCOMPARE(user.texts(), QStringList{RegistryTexts::kConfirmDelete});
+        QCOMPARE(gridColumn(w.grid, 0).contains(shown), false);
+        QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM IMPRESE WHERE DENOMINAZIONE = ?"), {shown}), 0);
+        QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM IMPRESE")), qlonglong(w.grid->model()->rowCount()));
+        return;
+    }
     QString seen;
     ModalScript script;
     script.then([&](QDialog* d) {

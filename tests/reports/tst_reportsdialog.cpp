@@ -28,17 +28,20 @@ namespace {
 bool addLaterFiling(Tdm& dm)
 {
     Connection& db = dm.db();
-    return execGivingKeys(db, QStringLiteral("insert into DENUNCE (ID_DENUNCIA, ANNO, PROGRESSIVO, DESCRIZIONE, DATA_CREAZIONE, "
+    return execGivingKeys(
+               db, QStringLiteral("insert into DENUNCE (ID_DENUNCIA, ANNO, PROGRESSIVO, DESCRIZIONE, DATA_CREAZIONE, "
                                   "STATO) values (3, 2015, 1, 'Denuncia n. 1 / 2015', '2015-03-01', 'A')")) &&
-           execGivingKeys(db, QStringLiteral(
-               "insert into RICHIESTE (ID_RICHIESTA, ID_DENUNCIA, TIPO_REC, ID_RICHIEDENTE, QUALIFICA_RICHIEDENTE, "
-               "TIPOLOGIA_INTERVENTO, NUMERO_PROTOCOLLO, TIPOLOGIA_RICHIESTA, DATA_PRESENTAZIONE, DATA_INIZIO, "
-               "INDIRIZZO, NUM_TRASM, PADRE) values (5, 3, '1', 1, '1', '5', '2015/0007', '0', '2015-02-20', "
-               "'2015-04-01', 'VIA VENETO 9', 1, 0)")) &&
+           execGivingKeys(
+               db,
+               QStringLiteral(
+                   "insert into RICHIESTE (ID_RICHIESTA, ID_DENUNCIA, TIPO_REC, ID_RICHIEDENTE, QUALIFICA_RICHIEDENTE, "
+                   "TIPOLOGIA_INTERVENTO, NUMERO_PROTOCOLLO, TIPOLOGIA_RICHIESTA, DATA_PRESENTAZIONE, DATA_INIZIO, "
+                   "INDIRIZZO, NUM_TRASM, PADRE) values (5, 3, '1', 1, '1', '5', '2015/0007', '0', '2015-02-20', "
+                   "'2015-04-01', 'VIA VENETO 9', 1, 0)")) &&
            db.exec(QStringLiteral(
                "insert into BENEFICIARI (ID_RICHIESTA, QUALIFICA, ID_RICHIEDENTE) values (5, '1', 3)")) &&
-           db.exec(QStringLiteral(
-               "insert into MDPROF (ID_RICHIESTA, ID_PROFESSIONISTA, QUALIFICA) values (5, '1', '2')"));
+           db.exec(
+               QStringLiteral("insert into MDPROF (ID_RICHIESTA, ID_PROFESSIONISTA, QUALIFICA) values (5, '1', '2')"));
 }
 
 QList<qlonglong> idsOf(Dataset& ds)

@@ -7,8 +7,11 @@
 #include "archive/Schema.h"
 #include "archive/ServerConnection.h"
 #include "archive/Settings.h"
+#include "archive/Tdm.h"
 #include "maintenance/ArchiveBackup.h"
 #include "maintenance/ArchiveRestore.h"
+#include "upgrade/UnattendedMigration.h"
+#include "upgrade/UpgradeAtStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,7 @@ private slots:
     void cleanup();
     void backupFromServerRestoresEmbedded();
     void embeddedBackupRestoresIntoServer();
+    void olderBackupUpgradedIntoServer();
     void refusedRestoreLeavesTheServer_data();
     void refusedRestoreLeavesTheServer();
     void commandsOnTheServer();
@@ -255,6 +259,56 @@ void TestServerMaintenance::embeddedBackupRestoresIntoServer()
     // The next key comes above every key handed out: the server's own (5 filings) and the file's.
     const qlonglong next = c.scalar("INSERT INTO DENUNCE DEFAULT VALUES RETURNING ID_DENUNCIA").toLongLong();
     QCOMPARE(next, qMax<qlonglong>(handedOut, 5) + 1);
+}
+
+void TestServerMaintenance::olderBackupUpgradedIntoServer()
+{
+    // A backup made by an older version: its tables are upgraded on the way, as the program's
+    // own start upgrades them, and the server takes the upgraded rows.
+    const QString folder = m_tmp.filePath("vecchio");
+    QCOMPARE(zolctl({"init", folder, "--layout", "1.0", "--richieste", "5", "--denunce", "2"}), 0);
+    const QString zip = m_tmp.filePath("vecchio.zip");
+    {
+        ScriptedInteraction user;
+        QVERIFY(backUpArchive(folder + "/dati/", QDir::toNativeSeparators(zip), {}));
+    }
+    // What the program's start makes of the same tables.
+    const QString upgraded = m_tmp.filePath("aggiornato");
+    QVERIFY(QDir().mkpath(upgraded + "/dati"));
+    for (const QFileInfo& f : QDir(folder + "/dati").entryInfoList(QDir::Files))
+        QVERIFY(QFile::copy(f.absoluteFilePath(), upgraded + "/dati/" + f.fileName()));
+    {
+        ScriptedInteraction user;
+        Tdm dm(upgraded);
+        installUpgrade(dm, std::make_shared<UnattendedMigrationDialogs>(nullptr));
+        dm.DataModuleCreate();
+        QCOMPARE(dm.startError(), QString());
+        dm.DataModuleDestroy();
+    }
+
+    const QString db = newDatabase();
+    QVERIFY(!db.isEmpty());
+    ServerConnection c;
+    QVERIFY(c.open(params(db)));
+    QVERIFY(c.exec("INSERT INTO RICHIEDENTI (PERS_COGNOME) VALUES ('VERDI')"));
+    const ServerParams server = params(db);
+    {
+        ScriptedInteraction user;
+        QStringList log;
+        MaintenanceObserver o{[&log](const QString& l) { log << l; }, {}};
+        int count = 0;
+        QVERIFY(restoreArchive(QString(), zip, o, &count, &server));
+        QCOMPARE(count, 10);
+        QCOMPARE(user.texts(), QStringList{QStringLiteral("Riristino archivio eseguito con successo.\n"
+                                                          "Totale files ripristinati: 10")});
+        QVERIFY2(log.contains(QStringLiteral("Il salvataggio è di una versione precedente del programma: le tabelle "
+                                             "vengono aggiornate prima del caricamento sul server")),
+                 qPrintable(log.join('\n')));
+        QVERIFY2(log.contains(QStringLiteral("Tabella RICHIESTE: 5 righe")), qPrintable(log.join('\n')));
+    }
+    for (const TableDef& t : Schema::tables())
+        QCOMPARE(serverRows(c, t), embeddedRows(upgraded + "/dati/", t));
+    QVERIFY(c.scalar("SELECT COUNT(*) FROM CATASTO").toInt() > 0); // carried out of the old requests
 }
 
 void TestServerMaintenance::refusedRestoreLeavesTheServer_data()

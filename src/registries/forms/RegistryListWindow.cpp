@@ -105,6 +105,7 @@ void RegistryListWindow::showEvent(QShowEvent* event)
             m_opened = true;
             reloadList(0, 0);
         } else {
+            m_tableStale = true;
             reloadList(currentKey(), grid->currentIndex().row());
         }
     }
@@ -138,6 +139,7 @@ bool RegistryListWindow::putTableOn(qlonglong key)
 {
     if (key == 0)
         return false;
+    freshenTable();
     if (m_table.integer(keyField()) == key || m_table.locate(keyField(), key))
         return true;
     // An entry another clerk added after the table's view was read.
@@ -152,6 +154,16 @@ bool RegistryListWindow::putTableOn(qlonglong key)
                windowTitle());
     reloadList(0, grid->currentIndex().row());
     return false;
+}
+
+void RegistryListWindow::freshenTable()
+{
+    if (!m_tableStale || !m_table.isActive() || m_table.isEditing())
+        return;
+    m_tableStale = false;
+    BusyCursor busy;
+    QScopedValueRollback<bool> once(m_rereading, true);
+    m_table.refresh();
 }
 
 void RegistryListWindow::updateButtons()
@@ -203,6 +215,7 @@ void RegistryListWindow::bEliminaClick()
         return;
     // The guard puts the view on the entry itself, only when it deletes it. Deleted (or found
     // gone): the row at the same place becomes current.
+    freshenTable();
     if (deleteCurrent(key))
         reloadList(key, row);
     updateButtons();
@@ -210,7 +223,8 @@ void RegistryListWindow::bEliminaClick()
 
 void RegistryListWindow::bStampaClick()
 {
-    // The print goes in the order of the list.
+    // The print goes in the order of the list, with the entries the list shows.
+    freshenTable();
     const QString field = m_list->fieldAt(m_list->sortColumn());
     if (m_table.isActive() && !m_table.isEditing() && !field.isEmpty() &&
         (m_table.sortField().compare(field, Qt::CaseInsensitive) != 0 || m_table.sortOrder() != m_list->sortOrder())) {
@@ -225,11 +239,9 @@ void RegistryListWindow::bAggiornaClick()
     if (!m_opened || !m_table.isActive() || m_table.isEditing())
         return;
     BusyCursor busy;
-    {
-        // The editors start from the table's view: it is read again too, when it has been read.
-        QScopedValueRollback<bool> once(m_rereading, true);
-        m_table.refresh();
-    }
+    // The editors, the deletion and the print start from the table's view: it is read again
+    // before it is next used, so that a registry of many entries costs one read per F5 at most.
+    m_tableStale = true;
     reloadList(currentKey(), grid->currentIndex().row());
     updateButtons();
 }

@@ -64,11 +64,15 @@ private:
     void reloadList(qlonglong key, int row);
     // Puts the table's view on the entry of key; tells the user when the entry is gone.
     bool putTableOn(qlonglong key);
+    // Reads the table's view again when the list has been read from the archive since (F5, the
+    // window shown again): other clerks' entries are then edited, deleted and printed as stored.
+    void freshenTable();
 
     RegistryListModel* m_list;
     int m_openingColumn = -1;
     bool m_opened = false;
-    bool m_rereading = false; // "Aggiorna" reads the table's view and the list once each
+    bool m_rereading = false;  // the table's view is read again: the list follows by itself
+    bool m_tableStale = false; // the list is newer than the table's view
 };
 
 // "Anagrafica Richiedenti": applicants, both kinds.
