@@ -688,6 +688,8 @@ bool Connection::runServer(ServerStatement& s, SqlError* error)
         m_error = *error;
         return false;
     };
+    if (!s.sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        ++m_serverWrites; // failed or not: a failed statement may end a transaction
     const bool control = isTransactionControl(s.sql);
     if (m_transactionLost) {
         const QString head = s.sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();

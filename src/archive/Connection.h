@@ -104,6 +104,9 @@ public:
     // The SQLSTATE of the last statement that failed on the server ("23505" for a duplicate key).
     QString serverState() const { return m_serverState; }
     ServerConnection* server() const { return m_server.get(); }
+    // How many statements other than a SELECT have run on the server: what was read before may
+    // have changed when this moves.
+    quint64 serverWrites() const { return m_serverWrites; }
 
     // Attaches an existing file under the given schema name; never creates the file.
     bool attach(const QString& schema, const QString& path);
@@ -155,6 +158,7 @@ private:
     qint64 m_serverLastId = 0;
     QString m_serverState;
     int m_serverChanges = 0;
+    quint64 m_serverWrites = 0;
     bool m_transactionLost = false;
     QString m_lossText;
     SqlError m_error;

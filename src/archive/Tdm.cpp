@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -173,8 +174,51 @@ QVariant Tdm::lookup(const QString& sql, const QVariant& key, int width)
     return v;
 }
 
+// On the server each lookup is a round trip: the derived columns of a grid's row (the applicant's
+// code, surname, name and company) would cost one each, for every row painted. A lookup of one
+// column of a table by its key reads the whole row once instead; the rows read are kept until
+// the program gets back to its event loop, or a statement writes, or the views are read again.
+std::optional<QVariant> Tdm::serverRowLookup(const QString& sql, const QVariant& key)
+{
+    static const QRegularExpression shape(QStringLiteral("^SELECT (\\w+) FROM (\\w+) WHERE (\\w+) = \\?$"));
+    const QRegularExpressionMatch m = shape.match(sql);
+    if (!m.hasMatch())
+        return std::nullopt;
+    if (m_serverRowsWrites != m_db.serverWrites() || m_serverRows.size() > 2000) {
+        m_serverRows.clear();
+        m_serverRowsWrites = m_db.serverWrites();
+    }
+    const QString table = m.captured(2);
+    const QString keyColumn = m.captured(3);
+    const QString rowKey = table + QLatin1Char('.') + keyColumn + QLatin1Char('=') + key.toString();
+    auto it = m_serverRows.constFind(rowKey);
+    if (it == m_serverRows.constEnd()) {
+        Statement s = m_db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, keyColumn));
+        if (!s.isValid())
+            return std::nullopt;
+        s.bind(1, key);
+        QVariantHash row;
+        if (s.step())
+            for (int i = 0; i < s.columnCount(); ++i)
+                row.insert(s.columnName(i), s.value(i));
+        if (s.error().isError())
+            return std::nullopt;
+        if (m_serverRows.isEmpty())
+            QTimer::singleShot(0, this, [this] { m_serverRows.clear(); });
+        it = m_serverRows.insert(rowKey, row);
+    }
+    return it->value(m.captured(1).toUpper());
+}
+
 QVariant Tdm::lookupNow(const QString& sql, const QVariant& key, int width)
 {
+    if (m_db.isServer()) {
+        if (std::optional<QVariant> v = serverRowLookup(sql, key)) {
+            if (width > 0 && v->typeId() == QMetaType::QString && v->toString().size() > width)
+                *v = v->toString().left(width);
+            return *v;
+        }
+    }
     // A table that is not open makes the statement fail, and the derived column stays empty.
     auto it = m_lookupStatements.find(sql);
     if (it == m_lookupStatements.end()) {
@@ -596,6 +640,7 @@ bool Tdm::Rollback()
 
 void Tdm::refreshOpenViews()
 {
+    m_serverRows.clear();
     // Masters first: their details follow them.
     for (Table* t : views())
         if (t->isActive() && !t->master())

@@ -209,11 +209,14 @@ private:
     static void ttRICHIESTEAfterInsert(Dataset& ds);
     QVariant lookup(const QString& sql, const QVariant& key, int width);
     QVariant lookupNow(const QString& sql, const QVariant& key, int width);
+    std::optional<QVariant> serverRowLookup(const QString& sql, const QVariant& key);
     void refreshOpenViews();
 
     std::map<QString, Statement> m_lookupStatements;
     QHash<const QString*, QHash<QString, QVariant>> m_heldLookups;
     int m_lookupHolds = 0;
+    QHash<QString, QVariantHash> m_serverRows; // "TABLE.KEY=value": the row, see serverRowLookup
+    quint64 m_serverRowsWrites = 0;
     QString m_programFolder;
     bool chooseArchive();
     bool openServer();

@@ -279,6 +279,41 @@ private slots:
         QCOMPARE(dm.ttMDPROF.value("lkCODFIS"), QVariant());
     }
 
+    // A derived column shows the registry as it is now: after the clerk's own change at once, after
+    // another clerk's change as soon as the program is back in its event loop (the next painting).
+    void lookupsFollowChanges()
+    {
+        test::TestFolder folder;
+        QVERIFY2(folder.isValid(), qPrintable(folder.errorString()));
+        test::ScriptedInteraction ui;
+        Tdm dm(folder.path());
+        dm.DataModuleCreate();
+        QVERIFY(dm.ttRICHIEDENTI.append());
+        dm.ttRICHIEDENTI.setValue("TIPO_RICHIEDENTE", "P");
+        dm.ttRICHIEDENTI.setValue("PERS_COGNOME", "ROSSI");
+        dm.ttRICHIEDENTI.setValue("PERS_NOME", "MARIO");
+        QVERIFY2(dm.ttRICHIEDENTI.post(), qPrintable(dm.ttRICHIEDENTI.errorString()));
+        const QVariant id = dm.ttRICHIEDENTI.value("ID_RICHIEDENTE");
+        QVERIFY(dm.ttDENUNCE.append());
+        QVERIFY(dm.ttDENUNCE.post());
+        QVERIFY(dm.ttRICHIESTE.append());
+        dm.ttRICHIESTE.setValue("ID_RICHIEDENTE", id);
+        QVERIFY2(dm.ttRICHIESTE.post(), qPrintable(dm.ttRICHIESTE.errorString()));
+        QCOMPARE(dm.ttRICHIESTE.text("lkCognomeRich"), QStringLiteral("ROSSI"));
+        QCOMPARE(dm.ttRICHIESTE.text("lkNomeRich"), QStringLiteral("MARIO"));
+
+        QVERIFY(dm.ttRICHIEDENTI.edit());
+        dm.ttRICHIEDENTI.setValue("PERS_COGNOME", "VERDI");
+        QVERIFY2(dm.ttRICHIEDENTI.post(), qPrintable(dm.ttRICHIEDENTI.errorString()));
+        QCOMPARE(dm.ttRICHIESTE.text("lkCognomeRich"), QStringLiteral("VERDI"));
+
+        test::ArchiveProbe other(folder, QStringLiteral("RICHIEDENTI"));
+        QVERIFY(other.exec(QStringLiteral("UPDATE RICHIEDENTI SET PERS_NOME = 'ANNA' WHERE ID_RICHIEDENTE = ?"), {id}));
+        QCoreApplication::processEvents();
+        QCOMPARE(dm.ttRICHIESTE.text("lkNomeRich"), QStringLiteral("ANNA"));
+        QCOMPARE(dm.ttRICHIESTE.text("lkCognomeRich"), QStringLiteral("VERDI"));
+    }
+
     void refusedText_data()
     {
         QTest::addColumn<QString>("field");
