@@ -65,6 +65,10 @@ SqlError errorOf(sqlite3* db, int rc)
     e.code = rc & 0xff;
     e.extended = db ? sqlite3_extended_errcode(db) : rc;
     e.text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    // Another clerk's transaction on the same table files outlasted the busy wait: the user
+    // needs to know it is a moment's matter, not a fault of the archive.
+    if (e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED)
+        e.text = QStringLiteral("L'archivio è in uso da un altro utente in questo momento: riprovare più tardi.");
     return e;
 }
 

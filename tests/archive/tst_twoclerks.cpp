@@ -464,6 +464,29 @@ private slots:
                  QStringLiteral("7|VIA ROMA 1"));
     }
 
+    void archiveBusyIsToldInItalian()
+    {
+        // The embedded archive: one clerk's write transaction holds the table files; the other's
+        // save waits, then fails with a message the clerk can act on, and nothing is written.
+        if (test::TestFolder::serverArchive())
+            QSKIP("the server locks rows, not the whole archive");
+        TwoClerks c;
+        QVERIFY(seedRegistries(c.folder));
+        c.a.DataModuleCreate();
+        c.b.DataModuleCreate();
+        QString error;
+        QVERIFY2(startWriteTransaction(c.a, &error), qPrintable(error));
+        QVERIFY(c.b.ttRICHIEDENTI.locate(QStringLiteral("ID_RICHIEDENTE"), 1));
+        QVERIFY(!act(c.b.ttRICHIEDENTI, QStringLiteral("edit PERS_NOME=LUIGI")));
+        QVERIFY2(c.b.ttRICHIEDENTI.errorString().endsWith(
+                     QStringLiteral("L'archivio è in uso da un altro utente in questo momento: riprovare più tardi.")),
+                 qPrintable(c.b.ttRICHIEDENTI.errorString()));
+        c.b.ttRICHIEDENTI.cancel();
+        QVERIFY(c.a.Rollback());
+        test::ArchiveProbe p(c.folder, QStringLiteral("RICHIEDENTI"));
+        QCOMPARE(p.scalar(QStringLiteral("SELECT PERS_NOME FROM RICHIEDENTI")).toString(), QStringLiteral("MARIO"));
+    }
+
     void storedValueInAnotherFormIsNoConflict()
     {
         // An old archive may keep a date with a time: it reads as the same date, so saving the
