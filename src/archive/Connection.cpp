@@ -68,7 +68,8 @@ SqlError errorOf(sqlite3* db, int rc)
     // Another clerk's transaction on the same table files outlasted the busy wait: the user
     // needs to know it is a moment's matter, not a fault of the archive.
     if (e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED)
-        e.text = QStringLiteral("L'archivio è in uso da un altro utente in questo momento: riprovare più tardi.");
+        e.text = QStringLiteral(
+            "L'archivio è in uso da un altro utente o programma in questo momento: riprovare più tardi.");
     return e;
 }
 

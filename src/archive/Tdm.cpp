@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -212,6 +213,8 @@ std::optional<QVariant> Tdm::serverRowLookup(const QString& sql, const QVariant&
 
 QVariant Tdm::lookupNow(const QString& sql, const QVariant& key, int width)
 {
+    ++m_lookupsRunning;
+    const auto done = qScopeGuard([this] { --m_lookupsRunning; });
     if (m_db.isServer()) {
         if (std::optional<QVariant> v = serverRowLookup(sql, key)) {
             if (width > 0 && v->typeId() == QMetaType::QString && v->toString().size() > width)
@@ -407,6 +410,18 @@ void Tdm::onServerFailure(const SqlError& error)
     // connection the statements of the lost transaction are refused until its rollback, quietly.
     if (m_lossUnmended || m_closingAfterLoss || (m_db.server() && m_db.server()->isOpen()))
         return;
+    if (m_lookupsRunning > 0) {
+        // The derived columns stay empty meanwhile; an operation that meets the loss first
+        // tells it itself, and then this finds a new connection or the program closing.
+        if (!m_lossToTell) {
+            m_lossToTell = true;
+            QTimer::singleShot(0, this, [this, error] {
+                m_lossToTell = false;
+                onServerFailure(error);
+            });
+        }
+        return;
+    }
     m_inLossHandler = true;
     ++m_serverLosses;
     if (!offerReconnect) {

@@ -226,6 +226,10 @@ private:
     ServerFailure m_openFailure = ServerFailure::None;
     int m_serverLosses = 0;
     bool m_inLossHandler = false;
+    // Lookups run while a grid paints its rows: a lost server met there is told once the
+    // painting is over (a modal box in the middle of a paint would leave the window half drawn).
+    int m_lookupsRunning = 0;
+    bool m_lossToTell = false;
     bool m_lossUnmended = false;   // told, and no new connection since (batch use, or closing)
     bool m_closingAfterLoss = false;
     std::optional<ServerParams> m_server;

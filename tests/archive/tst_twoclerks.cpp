@@ -479,7 +479,8 @@ private slots:
         QVERIFY(c.b.ttRICHIEDENTI.locate(QStringLiteral("ID_RICHIEDENTE"), 1));
         QVERIFY(!act(c.b.ttRICHIEDENTI, QStringLiteral("edit PERS_NOME=LUIGI")));
         QVERIFY2(c.b.ttRICHIEDENTI.errorString().endsWith(
-                     QStringLiteral("L'archivio è in uso da un altro utente in questo momento: riprovare più tardi.")),
+                     QStringLiteral("L'archivio è in uso da un altro utente o programma in questo momento: "
+                                    "riprovare più tardi.")),
                  qPrintable(c.b.ttRICHIEDENTI.errorString()));
         c.b.ttRICHIEDENTI.cancel();
         QVERIFY(c.a.Rollback());

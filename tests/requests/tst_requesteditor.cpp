@@ -580,7 +580,8 @@ private slots:
         QCOMPARE(user.messages.size(), 1);
         QVERIFY2(user.messages.at(0).text.startsWith(QStringLiteral("Salvataggio non riuscito: ")),
                  qPrintable(user.messages.at(0).text));
-        QVERIFY(user.messages.at(0).text.contains(QStringLiteral("locked")));
+        QVERIFY(user.messages.at(0).text.contains(
+            QStringLiteral("L'archivio è in uso da un altro utente o programma in questo momento: riprovare più tardi.")));
         QVERIFY(user.messages.at(0).text.endsWith(
             QStringLiteral("I dati scritti restano nella scheda: è possibile riprovare con \"Salva ed esci\" "
                            "oppure uscire con \"Esci senza salvare\".")));

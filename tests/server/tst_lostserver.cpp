@@ -63,6 +63,7 @@ private slots:
     void closeTheProgramInstead();
     void filingCopy();
     void transmissionFileGeneration();
+    void lossMetByAGridsLookups();
     void batchUseTellsTheReasonOnly();
     void startWhileTheServerIsDown_data();
     void startWhileTheServerIsDown();
@@ -308,6 +309,31 @@ void TestLostServer::filingCopy()
     QVERIFY(CopyRichieste(a.dm(), requests, target, {}));
     QCOMPARE(user.texts().mid(1), QStringList{FilingRequestsText::kCopyDone});
     QCOMPARE(a.scalar("SELECT COUNT(*) FROM RICHIESTE WHERE ID_DENUNCIA = ?", {target}).toLongLong(), 2);
+}
+
+void TestLostServer::lossMetByAGridsLookups()
+{
+    // A grid reads its derived columns (the applicant's name of each request) while it paints:
+    // a loss met there is told after the painting, once, and the columns come back on the new
+    // connection.
+    ScriptedInteraction user;
+    ArchiveFixture a;
+    QVERIFY2(a.isValid(), qPrintable(a.errorString()));
+    a.dm().offerReconnect = true;
+    QVERIFY(a.show(a.completeFiling()));
+    const QString field = QStringLiteral("lkCognomeRich");
+    const QVariant surname = a.dm().ttRICHIESTE.value(field);
+    QVERIFY(!surname.toString().isEmpty());
+    QCoreApplication::processEvents(); // the rows looked up in this turn are forgotten
+    QVERIFY(crash());
+    user.answer(Interaction::Retry);
+    QVERIFY(!a.dm().ttRICHIESTE.value(field).isValid());
+    QVERIFY(user.messages.isEmpty());
+    QTRY_COMPARE(user.messages.size(), 1);
+    verifyLossMessage(user.messages.first());
+    QCOMPARE(a.dm().ttRICHIESTE.value(field), surname);
+    QCoreApplication::processEvents();
+    QCOMPARE(user.messages.size(), 1);
 }
 
 void TestLostServer::transmissionFileGeneration()
