@@ -77,6 +77,8 @@ private:
     static QStringList archiveRows(Tdm& dm);
     // The single message the user must see after a lost connection, checked whole.
     static void verifyLossMessage(const ScriptedInteraction::Message& m);
+    // Shows the editor and types address over its "Indirizzo", as the clerk would; the field.
+    static QLineEdit* typeAddress(TdlgRichiesta& dlg, const QString& address);
 
     QTemporaryDir m_tmp;
     QString m_info;
@@ -135,6 +137,18 @@ QStringList TestLostServer::archiveRows(Tdm& dm)
     return out;
 }
 
+QLineEdit* TestLostServer::typeAddress(TdlgRichiesta& dlg, const QString& address)
+{
+    dlg.show();
+    auto* indirizzo = dlg.findChild<QLineEdit*>(QStringLiteral("indirizzo"));
+    if (!QTest::qWaitForWindowExposed(&dlg) || !indirizzo)
+        return nullptr;
+    indirizzo->setFocus();
+    indirizzo->selectAll();
+    QTest::keyClicks(indirizzo, address);
+    return indirizzo;
+}
+
 void TestLostServer::verifyLossMessage(const ScriptedInteraction::Message& m)
 {
     QCOMPARE(m.title, kTitle);
@@ -163,13 +177,8 @@ void TestLostServer::requestSaveThroughTheEditor()
     QVERIFY(a.dm.ttRICHIESTE.locate(QStringLiteral("ID_RICHIESTA"), id));
     QVERIFY(a.beginEdit());
     TdlgRichiesta dlg(a.dm);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    auto* indirizzo = dlg.findChild<QLineEdit*>(QStringLiteral("indirizzo"));
+    QLineEdit* indirizzo = typeAddress(dlg, QStringLiteral("VIA VERDI 9"));
     QVERIFY(indirizzo);
-    indirizzo->setFocus();
-    indirizzo->selectAll();
-    QTest::keyClicks(indirizzo, QStringLiteral("VIA VERDI 9"));
     int crashes = 0;
     const auto unhook = qScopeGuard([&] { a.dm.db().beforeServerStatement = nullptr; });
     const QRegularExpression update(QStringLiteral("^UPDATE\\s+\"?RICHIESTE\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -233,13 +242,8 @@ void TestLostServer::closeTheProgramInstead()
     QVERIFY(a.dm.ttRICHIESTE.locate(QStringLiteral("ID_RICHIESTA"), id));
     QVERIFY(a.beginEdit());
     TdlgRichiesta dlg(a.dm);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    auto* indirizzo = dlg.findChild<QLineEdit*>(QStringLiteral("indirizzo"));
+    QLineEdit* indirizzo = typeAddress(dlg, QStringLiteral("VIA NERI 4"));
     QVERIFY(indirizzo);
-    indirizzo->setFocus();
-    indirizzo->selectAll();
-    QTest::keyClicks(indirizzo, QStringLiteral("VIA NERI 4"));
     bool crashed = false;
     const auto unhook = qScopeGuard([&] { a.dm.db().beforeServerStatement = nullptr; });
     a.dm.db().beforeServerStatement = [&](const QString& sql) {

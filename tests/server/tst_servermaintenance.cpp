@@ -53,11 +53,28 @@ private:
     // An archive with rows in all ten tables (a deleted filing among them), made by the program's
     // own routines, then change run on it, and closed.
     static bool fillArchive(ArchiveFixture& a, const QString& change = QString());
+    // "Ripristino dei dati" of zip into the server archive: the ten tables restored and the
+    // program's closing words, with the restore's log in *log.
+    static bool restoredIntoServer(const QString& zip, const ServerParams& server, QStringList* log);
 
     QString m_socketDir;
     QTemporaryDir m_tmp;
     QStringList m_databases;
 };
+
+bool TestServerMaintenance::restoredIntoServer(const QString& zip, const ServerParams& server, QStringList* log)
+{
+    ScriptedInteraction user;
+    MaintenanceObserver o{[log](const QString& l) { *log << l; }, {}};
+    int count = 0;
+    const bool done = restoreArchive(QString(), zip, o, &count, &server);
+    const QStringList told{QStringLiteral("Riristino archivio eseguito con successo.\nTotale files ripristinati: 10")};
+    if (!done || count != 10 || user.texts() != told) {
+        qWarning() << "restore into the server:" << done << count << user.texts();
+        return false;
+    }
+    return true;
+}
 
 void TestServerMaintenance::initTestCase()
 {
@@ -244,14 +261,8 @@ void TestServerMaintenance::embeddedBackupRestoresIntoServer()
 
     const ServerParams server = params(db);
     {
-        ScriptedInteraction user;
         QStringList log;
-        MaintenanceObserver o{[&log](const QString& l) { log << l; }, {}};
-        int count = 0;
-        QVERIFY(restoreArchive(QString(), zip, o, &count, &server));
-        QCOMPARE(count, 10);
-        QCOMPARE(user.texts(), QStringList{QStringLiteral("Riristino archivio eseguito con successo.\n"
-                                                          "Totale files ripristinati: 10")});
+        QVERIFY(restoredIntoServer(zip, server, &log));
         QVERIFY2(log.contains(QStringLiteral("Tabella DENUNCE: 2 righe")), qPrintable(log.join('\n')));
     }
     for (const TableDef& t : Schema::tables())
@@ -293,14 +304,8 @@ void TestServerMaintenance::olderBackupUpgradedIntoServer()
     QVERIFY(c.exec("INSERT INTO RICHIEDENTI (PERS_COGNOME) VALUES ('VERDI')"));
     const ServerParams server = params(db);
     {
-        ScriptedInteraction user;
         QStringList log;
-        MaintenanceObserver o{[&log](const QString& l) { log << l; }, {}};
-        int count = 0;
-        QVERIFY(restoreArchive(QString(), zip, o, &count, &server));
-        QCOMPARE(count, 10);
-        QCOMPARE(user.texts(), QStringList{QStringLiteral("Riristino archivio eseguito con successo.\n"
-                                                          "Totale files ripristinati: 10")});
+        QVERIFY(restoredIntoServer(zip, server, &log));
         QVERIFY2(log.contains(QStringLiteral("Il salvataggio è di una versione precedente del programma: le tabelle "
                                              "vengono aggiornate prima del caricamento sul server")),
                  qPrintable(log.join('\n')));
