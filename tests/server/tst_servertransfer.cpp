@@ -1,5 +1,6 @@
 #include "ArchiveFixture.h"
 #include "TableRows.h"
+#include "TestCluster.h"
 
 #include "archive/ArchiveSettings.h"
 #include "archive/Connection.h"
@@ -84,24 +85,12 @@ void TestServerTransfer::cleanup()
 
 QString TestServerTransfer::dsn(const QString& database, const QString& password) const
 {
-    QString s = QStringLiteral("host=%1 port=5432 dbname=%2 user=zol").arg(m_socketDir, database);
-    if (!password.isEmpty())
-        s += QStringLiteral(" password=") + password;
-    return s;
+    return clusterDsn(m_socketDir, database, password);
 }
 
 bool TestServerTransfer::admin(const QString& sql)
 {
-    ServerParams p;
-    p.set(QStringLiteral("host"), m_socketDir);
-    p.set(QStringLiteral("dbname"), QStringLiteral("postgres"));
-    p.set(QStringLiteral("user"), QStringLiteral("zoladmin"));
-    ServerConnection c;
-    if (!c.open(p) || !c.exec(sql)) {
-        qWarning() << c.errorText();
-        return false;
-    }
-    return true;
+    return clusterAdmin(m_socketDir, sql);
 }
 
 bool TestServerTransfer::openServer(const QString& database, ServerConnection* c)
